@@ -1,0 +1,52 @@
+#include "application.h"
+
+#include "applog.h"
+#include "constants.h"
+#include "mainwidget.h"
+#include "resourceinit.h"
+#include "translatormanager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+
+namespace norvex::regist {
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    initResources();
+
+    setWindowIcon(QIcon(QStringLiteral("register.ico")));
+    setOrganizationDomain(constants::organizationDomain);
+    setOrganizationName(constants::organizationName);
+    setApplicationName(constants::applicationName);
+    setApplicationVersion(constants::applicationVersion);
+
+    QDir dir(applicationDirPath());
+    dir.cd(QStringLiteral("translations"));
+    TranslatorManager::instance()->setTranslationsDir(dir.absolutePath());
+    TranslatorManager::init();
+
+    QFile styleSheetFile(QStringLiteral(":/razeZI.qss"));
+    QString style;
+    if (styleSheetFile.open(QIODevice::ReadOnly))
+        style = QString::fromUtf8(styleSheetFile.readAll());
+    setStyleSheet(style);
+    qCDebug(lcApp) << "started" << applicationName() << applicationVersion() << "translations in"
+                   << dir.absolutePath();
+}
+
+Application::~Application()
+{
+    delete m_mainWindow;
+}
+
+void Application::showMainWindow()
+{
+    if (!m_mainWindow)
+        m_mainWindow = new MainWidget(nullptr);
+    m_mainWindow->show();
+}
+
+} // namespace norvex::regist

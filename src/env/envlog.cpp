@@ -1,0 +1,3 @@
+#include "envlog.h"
+
+Q_LOGGING_CATEGORY(lcEnv, "tavrinel.env")

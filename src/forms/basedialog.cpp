@@ -1,0 +1,137 @@
+#include "basedialog.h"
+
+#include "buttonstyle.h"
+#include "formslog.h"
+#include "ui_basedialog.h"
+
+#include <QMouseEvent>
+#include <QQueue>
+
+namespace norvex::regist {
+
+namespace {
+struct AnswerSeam
+{
+    QQueue<int> next;
+    bool hasDefault = false;
+    int defaultAnswer = 0;
+    QStringList shown;
+};
+
+AnswerSeam &seam()
+{
+    static AnswerSeam s;
+    return s;
+}
+} // namespace
+
+BaseDialog::BaseDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::baseDialog)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setButtonStyle(ui->pushButton_close, QStringLiteral(":/close.png"), 3);
+    ui->label_msg->setScaledContents(true);
+    ui->label_msg->setWordWrap(true);
+    ui->label_msg->setAlignment(Qt::AlignCenter);
+    connect(ui->pushButton_close, &QPushButton::clicked, this, &QDialog::close);
+    ui->pushButton_cancel->hide();
+    setFixedSize(360, 240);
+}
+
+BaseDialog::~BaseDialog()
+{
+    delete ui;
+}
+
+void BaseDialog::setText(const QString &text)
+{
+    ui->label_msg->setText(text);
+}
+
+QString BaseDialog::text() const
+{
+    return ui->label_msg->text();
+}
+
+void BaseDialog::setCancelVisible(bool visible)
+{
+    ui->pushButton_cancel->setVisible(visible);
+}
+
+int BaseDialog::exec()
+{
+    AnswerSeam &s = seam();
+    if (!s.next.isEmpty() || s.hasDefault) {
+        s.shown << text();
+        const int answer = s.next.isEmpty() ? s.defaultAnswer : s.next.dequeue();
+        qCDebug(lcForms) << "message answered without showing:" << answer;
+        setResult(answer);
+        return answer;
+    }
+    s.shown << text();
+    return QDialog::exec();
+}
+
+void BaseDialog::setNextAnswer(int result)
+{
+    seam().next.enqueue(result);
+}
+
+void BaseDialog::setDefaultAnswer(int result)
+{
+    seam().hasDefault = true;
+    seam().defaultAnswer = result;
+}
+
+void BaseDialog::clearDefaultAnswer()
+{
+    seam().hasDefault = false;
+}
+
+void BaseDialog::clearAnswers()
+{
+    seam().next.clear();
+    seam().hasDefault = false;
+}
+
+QStringList BaseDialog::shownMessages()
+{
+    return seam().shown;
+}
+
+void BaseDialog::clearShownMessages()
+{
+    seam().shown.clear();
+}
+
+void BaseDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_dragPosition = event->pos();
+        m_mousePressed = true;
+    }
+    event->ignore();
+}
+
+void BaseDialog::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_mousePressed = false;
+}
+
+void BaseDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_mousePressed && isInTitleBar(event->pos()))
+        move(frameGeometry().topLeft() + event->pos() - m_dragPosition);
+}
+
+bool BaseDialog::isInTitleBar(const QPoint &point) const
+{
+    const QRect r = ui->label_black->geometry();
+    return r.x() < point.x() && point.x() < r.x() + r.width() && r.y() < point.y()
+        && point.y() < r.y() + r.height();
+}
+
+} // namespace norvex::regist

@@ -1,0 +1,3 @@
+#include "formslog.h"
+
+Q_LOGGING_CATEGORY(lcForms, "tavrinel.forms")
