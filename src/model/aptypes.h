@@ -25,6 +25,8 @@ enum ActionResult : int {
     Success = 0,
     PasswordError = 1,
     Timeout = 2,
+    // The device answered, but its result could not be read as a number: a failure of unknown kind.
+    UnknownFailure = -1,
 };
 
 enum APStatus : int {

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "apinfo.h"
+#include "aptypes.h"
+
+#include <QObject>
+
+namespace norvex::regist {
+
+// One listed device: its current record and the one action that may be in flight.
+//
+// A single object timer serves two waits: the reply wait after a request (3500 ms) and the
+// transition wait while the device reboots, restores or upgrades (80000 ms). Starting a timer
+// always stops the previous one, so only the newest wait counts.
+class AP : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DefaultReplyTimeoutMs = 3500;
+    static constexpr int DefaultTransitionTimeMs = 80000;
+
+    explicit AP(const APInfo &info, QObject *parent = nullptr);
+    ~AP() override;
+
+    APInfo info() const { return m_info; }
+    APStatus status() const { return m_status; }
+    bool isStable() const { return m_stable; }
+    ActionResult lastResult() const { return m_lastResult; }
+    APAction pendingAction() const { return m_pendingAction; }
+    bool isTimerRunning() const { return m_timerId != -1; }
+
+    // Called right after the request for action has been written to the network.
+    void startAction(APAction action);
+    void setStatus(APStatus status);
+
+    void setName(const QString &name) { m_info.name = name; }
+    void setPassword(const QString &password) { m_info.password = password; }
+    void setIp(const QString &ip) { m_info.ip = ip; }
+    // Takes the network and radio settings of other; identity, password, protocol and
+    // firmware fields stay. ip is taken only when other's is not empty.
+    void updateSettings(const APInfo &other);
+    void setVersions(const APInfo &other);
+    void setCsidSvn(const QString &csid, quint32 svn);
+    void setProtocolType(qint32 type);
+
+    // Durations of the two waits for every AP of the process. Tests shorten them; the program
+    // keeps the defaults.
+    static int replyTimeoutMs();
+    static void setReplyTimeoutMs(int ms);
+    static int transitionTimeMs();
+    static void setTransitionTimeMs(int ms);
+
+signals:
+    void statusChanged(norvex::regist::APStatus status);
+    void endAction(
+        norvex::regist::MAC mac, norvex::regist::APAction action, norvex::regist::ActionResult res);
+
+public slots:
+    void onAPReturnAction(norvex::regist::APAction action, norvex::regist::ActionResult res);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    static bool isTrackedAction(APAction action);
+    static APStatus transitionFor(APAction action);
+    // The effect of a successful answer (or of a request to a device that never answers).
+    void applySuccess(APAction action);
+    void enterTransition(APStatus status);
+    void becomeIdle();
+    void changeStatus(APStatus status);
+    void restartTimer(int ms);
+    void stopTimer();
+
+    APStatus m_status = Idle;
+    APInfo m_info;
+    APAction m_pendingAction = None;
+    ActionResult m_lastResult = Success;
+    bool m_stable = true;
+    int m_timerId = -1;
+};
+
+} // namespace norvex::regist

@@ -1,0 +1,28 @@
+#include "metatypes.h"
+
+#include "apinfo.h"
+#include "aptypes.h"
+
+#include <QMetaType>
+
+namespace norvex::regist {
+
+void registerModelMetaTypes()
+{
+    static const bool done = [] {
+        qRegisterMetaType<MAC>("MAC");
+        qRegisterMetaType<MAC>("norvex::regist::MAC");
+        qRegisterMetaType<APAction>("APAction");
+        qRegisterMetaType<APAction>("norvex::regist::APAction");
+        qRegisterMetaType<ActionResult>("ActionResult");
+        qRegisterMetaType<ActionResult>("norvex::regist::ActionResult");
+        qRegisterMetaType<APStatus>("APStatus");
+        qRegisterMetaType<APStatus>("norvex::regist::APStatus");
+        qRegisterMetaType<APInfo>("APInfo");
+        qRegisterMetaType<APInfo>("norvex::regist::APInfo");
+        return true;
+    }();
+    Q_UNUSED(done)
+}
+
+} // namespace norvex::regist

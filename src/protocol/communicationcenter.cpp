@@ -1,0 +1,301 @@
+#include "communicationcenter.h"
+
+#include "devicemessage.h"
+#include "jsoncodec.h"
+#include "metatypes.h"
+#include "protocollog.h"
+#include "version1codec.h"
+
+#include <QCoreApplication>
+#include <QUdpSocket>
+
+namespace norvex::regist {
+
+namespace {
+
+CommunicationCenter *g_instance = nullptr;
+
+void destroyInstance()
+{
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+} // namespace
+
+CommunicationCenter *CommunicationCenter::instance()
+{
+    if (!g_instance) {
+        g_instance = new CommunicationCenter;
+        qAddPostRoutine(destroyInstance);
+    }
+    return g_instance;
+}
+
+CommunicationCenter::CommunicationCenter(QObject *parent)
+    : QObject(parent)
+    , m_sendQueue([this](const SendQueue::Item &item) { return writeItem(item); })
+{
+    registerModelMetaTypes();
+    connect(&m_sendQueue, &SendQueue::written, this, &CommunicationCenter::requestWritten);
+    connect(&m_sendQueue, &SendQueue::drained, this, &CommunicationCenter::sendsFinished);
+    createSockets();
+}
+
+CommunicationCenter::~CommunicationCenter()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+void CommunicationCenter::createSockets()
+{
+    m_jsonSocket = new QUdpSocket(this);
+    m_unicastSocket = new QUdpSocket(this);
+    m_version1MulticastSocket = new QUdpSocket(this);
+}
+
+void CommunicationCenter::setMulticastInterface(const QNetworkInterface &networkInterface)
+{
+    m_multicastInterface = networkInterface;
+}
+
+bool CommunicationCenter::init()
+{
+    if (!openVersion1Sockets())
+        return false;
+    return openJsonSocket();
+}
+
+bool CommunicationCenter::resetSockets()
+{
+    for (QUdpSocket *socket : { m_jsonSocket, m_unicastSocket, m_version1MulticastSocket }) {
+        if (!socket)
+            continue;
+        socket->disconnect();
+        socket->close();
+        socket->deleteLater();
+    }
+    createSockets();
+    return init();
+}
+
+void CommunicationCenter::askReceiveBuffer(QUdpSocket *socket, const char *name)
+{
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
+    const int granted = socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    qCDebug(lcProtocol).nospace() << "[" << name << " receive buffer " << granted << " bytes]";
+}
+
+bool CommunicationCenter::openVersion1Sockets()
+{
+    const auto shared = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+    if (!m_version1MulticastSocket->bind(QHostAddress::AnyIPv4, m_endpoints.version1DiscoveryPort, shared)) {
+        qCWarning(lcProtocol) << "[bind socket failed.]" << m_version1MulticastSocket->errorString();
+        return false;
+    }
+    m_version1MulticastSocket->setSocketOption(QAbstractSocket::MulticastLoopbackOption, 0);
+    if (m_multicastInterface.isValid())
+        m_version1MulticastSocket->setMulticastInterface(m_multicastInterface);
+    const bool joined = m_multicastInterface.isValid()
+        ? m_version1MulticastSocket->joinMulticastGroup(m_endpoints.version1Group, m_multicastInterface)
+        : m_version1MulticastSocket->joinMulticastGroup(m_endpoints.version1Group);
+    if (!joined) {
+        qCWarning(lcProtocol) << "[joinMulticastGroup failed.]" << m_version1MulticastSocket->errorString();
+        return false;
+    }
+    if (!m_unicastSocket->bind(QHostAddress::AnyIPv4, m_endpoints.version1UnicastPort)) {
+        qCWarning(lcProtocol) << "[bind ap port failed.]" << m_unicastSocket->errorString();
+        return false;
+    }
+    askReceiveBuffer(m_unicastSocket, "version-1");
+    connect(m_unicastSocket, &QUdpSocket::readyRead, this, &CommunicationCenter::onSingleSocketReadyRead);
+    return true;
+}
+
+bool CommunicationCenter::openJsonSocket()
+{
+    const auto shared = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+    if (!m_jsonSocket->bind(QHostAddress::AnyIPv4, m_endpoints.jsonReceivePort, shared)) {
+        qCWarning(lcProtocol) << "[bind socket failed.]" << m_jsonSocket->errorString();
+        return false;
+    }
+    m_jsonSocket->setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
+    if (m_multicastInterface.isValid())
+        m_jsonSocket->setMulticastInterface(m_multicastInterface);
+    const bool joined = m_multicastInterface.isValid()
+        ? m_jsonSocket->joinMulticastGroup(m_endpoints.jsonGroup, m_multicastInterface)
+        : m_jsonSocket->joinMulticastGroup(m_endpoints.jsonGroup);
+    if (!joined) {
+        qCWarning(lcProtocol) << "[joinMulticastGroup failed.]" << m_jsonSocket->errorString();
+        return false;
+    }
+    askReceiveBuffer(m_jsonSocket, "json");
+    connect(m_jsonSocket, &QUdpSocket::readyRead, this, &CommunicationCenter::onSocketReadyRead);
+    return true;
+}
+
+void CommunicationCenter::startScan()
+{
+    resetSockets();
+    // Replies of an earlier scan that are still on their way count for this one.
+    m_jsonAps.clear();
+    m_version1Aps.clear();
+    m_sendQueue.enqueuePause(ScanDelayMs);
+    sendMulticastCommand(Version1Codec::Discover);
+    sendProbe();
+}
+
+bool CommunicationCenter::sendProbe(quint64 *requestId)
+{
+    const quint64 id = m_sendQueue.enqueue(
+        SendQueue::JsonChannel, m_endpoints.jsonGroup, m_endpoints.jsonSendPort, JsonCodec::probeFrame(), 0);
+    if (requestId)
+        *requestId = id;
+    return true;
+}
+
+bool CommunicationCenter::sendMulticastCommand(quint16 command, const QVariant &payload, quint64 *requestId)
+{
+    const QByteArray frame = Version1Codec::buildCommand(command, payload);
+    if (frame.isEmpty())
+        return false;
+    const quint64 id = m_sendQueue.enqueue(SendQueue::Version1Multicast, m_endpoints.version1Group,
+        m_endpoints.version1DiscoveryPort, frame, MulticastGapMs);
+    if (requestId)
+        *requestId = id;
+    return true;
+}
+
+bool CommunicationCenter::sendCommand(
+    const QHostAddress &address, quint16 command, const QVariant &payload, quint64 *requestId)
+{
+    if (address.isNull()) {
+        qCWarning(lcProtocol) << "[invalid device address.]";
+        return false;
+    }
+    const QByteArray frame = Version1Codec::buildCommand(command, payload);
+    if (frame.isEmpty())
+        return false;
+    const quint64 id = m_sendQueue.enqueue(
+        SendQueue::Version1Unicast, address, m_endpoints.version1DevicePort, frame, UnicastGapMs);
+    if (requestId)
+        *requestId = id;
+    return true;
+}
+
+bool CommunicationCenter::sendJson(const QJsonObject &object, quint64 *requestId)
+{
+    const QByteArray frame = JsonCodec::requestFrame(object);
+    if (frame.isEmpty())
+        return false;
+    const quint64 id = m_sendQueue.enqueue(
+        SendQueue::JsonChannel, m_endpoints.jsonGroup, m_endpoints.jsonSendPort, frame, UnicastGapMs);
+    if (requestId)
+        *requestId = id;
+    return true;
+}
+
+qint64 CommunicationCenter::writeItem(const SendQueue::Item &item)
+{
+    QUdpSocket *socket = nullptr;
+    switch (item.channel) {
+    case SendQueue::JsonChannel:
+        socket = m_jsonSocket;
+        break;
+    case SendQueue::Version1Multicast:
+        socket = m_version1MulticastSocket;
+        break;
+    case SendQueue::Version1Unicast:
+        socket = m_unicastSocket;
+        break;
+    }
+    if (!socket)
+        return -1;
+    const qint64 written = socket->writeDatagram(item.datagram, item.address, item.port);
+    if (written != item.datagram.size())
+        qCWarning(lcProtocol) << "[write datagram failed.]" << item.address.toString() << item.port
+                              << socket->errorString();
+    return written;
+}
+
+void CommunicationCenter::onSocketReadyRead()
+{
+    QUdpSocket *socket = m_jsonSocket;
+    while (socket->hasPendingDatagrams()) {
+        const qint64 size = socket->pendingDatagramSize();
+        QByteArray datagram(static_cast<int>(qMax<qint64>(size, 0)), '\0');
+        const qint64 read = socket->readDatagram(datagram.data(), datagram.size());
+        if (size < 0 || read < 0) {
+            qCWarning(lcProtocol) << "[read datagram failed.]" << socket->errorString();
+            break;
+        }
+        datagram.truncate(static_cast<int>(read));
+        ++m_datagramsRead;
+        handleJson(JsonCodec::readDeviceFrame(datagram));
+    }
+}
+
+void CommunicationCenter::onMulticastVersion1SocketReadyRead()
+{
+    // The version-1 group socket only sends; whatever arrives on it is never read.
+}
+
+void CommunicationCenter::onSingleSocketReadyRead()
+{
+    QUdpSocket *socket = m_unicastSocket;
+    while (socket->hasPendingDatagrams()) {
+        const qint64 size = socket->pendingDatagramSize();
+        QByteArray datagram(static_cast<int>(qMax<qint64>(size, 0)), '\0');
+        QHostAddress sender;
+        const qint64 read = socket->readDatagram(datagram.data(), datagram.size(), &sender);
+        if (size < 0 || read < 0) {
+            qCWarning(lcProtocol) << "[read datagram failed.]" << socket->errorString();
+            break;
+        }
+        datagram.truncate(static_cast<int>(read));
+        ++m_datagramsRead;
+        handleVersion1(Version1Codec::readReply(datagram, sender));
+    }
+}
+
+void CommunicationCenter::handleJson(const DeviceMessage &message)
+{
+    switch (message.kind) {
+    case DeviceMessage::Discovery:
+        if (!m_jsonAps.contains(message.mac)) {
+            m_jsonAps.insert(message.mac, message.info);
+            emit apDiscovered(message.mac, true);
+        }
+        break;
+    case DeviceMessage::ActionReply:
+        emit apActionReturn(message.mac, message.action, message.result);
+        break;
+    default:
+        ++m_datagramsDropped;
+        break;
+    }
+}
+
+void CommunicationCenter::handleVersion1(const DeviceMessage &message)
+{
+    switch (message.kind) {
+    case DeviceMessage::Discovery:
+        if (!m_version1Aps.contains(message.mac)) {
+            m_version1Aps.insert(message.mac, message.info);
+            emit apDiscovered(message.mac, false);
+        }
+        break;
+    case DeviceMessage::CsidSvn:
+        emit updateCSIDSvn(message.mac, message.csid, message.svn);
+        break;
+    case DeviceMessage::ActionReply:
+        emit apActionReturn(message.mac, message.action, message.result);
+        break;
+    default:
+        ++m_datagramsDropped;
+        break;
+    }
+}
+
+} // namespace norvex::regist

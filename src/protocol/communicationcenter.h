@@ -1,0 +1,131 @@
+#pragma once
+
+#include "apinfo.h"
+#include "aptypes.h"
+#include "sendqueue.h"
+
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QMap>
+#include <QNetworkInterface>
+#include <QObject>
+#include <QVariant>
+
+class QUdpSocket;
+
+namespace norvex::regist {
+
+struct DeviceMessage;
+
+// The one UDP endpoint of the program: sends discovery datagrams, version-1 commands and JSON
+// requests, collects the devices a scan finds and reports replies as signals. Lives on the GUI
+// thread; the program reaches it through instance().
+//
+// Sends never block: they go through a queue that keeps their order and the minimum gaps
+// (50 ms before a scan's sends, 100 ms after a multicast command, 110 ms after a unicast
+// command or a JSON request). Each send returns at once with an id; requestWritten() tells
+// when that datagram has actually left.
+class CommunicationCenter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Pacing, in milliseconds.
+    static constexpr int ScanDelayMs = 50;
+    static constexpr int MulticastGapMs = 100;
+    static constexpr int UnicastGapMs = 100 + 10;
+    // Asked for on the receiving sockets, so that a burst of replies is not lost.
+    static constexpr int ReceiveBufferBytes = 8 * 1024 * 1024;
+
+    struct Endpoints
+    {
+        QHostAddress jsonGroup { QStringLiteral("239.255.255.254") };
+        quint16 jsonReceivePort = 41997;
+        quint16 jsonSendPort = 41998;
+        QHostAddress version1Group { QStringLiteral("239.255.255.250") };
+        quint16 version1DiscoveryPort = 41985;
+        quint16 version1UnicastPort = 41986; // the tool binds it; replies arrive here
+        quint16 version1DevicePort = 41986; // commands go to this port of a device
+    };
+
+    // The process-wide object, created on first use and deleted when the application object
+    // goes away.
+    static CommunicationCenter *instance();
+
+    // The program uses instance(); a separate object is for tests.
+    explicit CommunicationCenter(QObject *parent = nullptr);
+    ~CommunicationCenter() override;
+
+    // Opens the sockets: the version-1 pair, then the JSON socket. False at the first failure.
+    bool init();
+    // Closes and replaces all three sockets, then init().
+    bool resetSockets();
+
+    // Interface for multicast joins and multicast sends; an invalid one (the default) leaves
+    // the choice to the system. Takes effect at the next init()/resetSockets().
+    void setMulticastInterface(const QNetworkInterface &networkInterface);
+    QNetworkInterface multicastInterface() const { return m_multicastInterface; }
+    // Ports and groups; the defaults are the devices'. Takes effect at the next init().
+    void setEndpoints(const Endpoints &endpoints) { m_endpoints = endpoints; }
+    Endpoints endpoints() const { return m_endpoints; }
+
+    // Re-creates the sockets, empties both result tables and queues the version-1 Discover
+    // and the JSON probe.
+    void startScan();
+    // Every send below returns false when nothing was queued (no frame could be built);
+    // otherwise *requestId (if given) receives the id that requestWritten() will carry.
+    bool sendProbe(quint64 *requestId = nullptr);
+    bool sendMulticastCommand(
+        quint16 command, const QVariant &payload = QVariant(), quint64 *requestId = nullptr);
+    bool sendCommand(const QHostAddress &address, quint16 command, const QVariant &payload = QVariant(),
+        quint64 *requestId = nullptr);
+    bool sendJson(const QJsonObject &object, quint64 *requestId = nullptr);
+
+    QMap<MAC, APInfo> jsonAps() const { return m_jsonAps; }
+    QMap<MAC, APInfo> version1Aps() const { return m_version1Aps; }
+
+    // Datagrams waiting in the send queue.
+    int pendingSends() const { return m_sendQueue.pendingCount(); }
+    // Counters since construction, for diagnostics.
+    quint64 datagramsRead() const { return m_datagramsRead; }
+    quint64 datagramsDropped() const { return m_datagramsDropped; }
+
+signals:
+    void updateCSIDSvn(norvex::regist::MAC mac, QString csid, uint svn);
+    void apActionReturn(
+        norvex::regist::MAC mac, norvex::regist::APAction action, norvex::regist::ActionResult res);
+    // A queued datagram has been handed to the system; complete is false on a short or
+    // failed write.
+    void requestWritten(quint64 requestId, bool complete);
+    // The send queue has become empty.
+    void sendsFinished();
+    // A device entered one of the result tables (jsonProtocol tells which).
+    void apDiscovered(norvex::regist::MAC mac, bool jsonProtocol);
+
+public slots:
+    void onSocketReadyRead();
+    void onMulticastVersion1SocketReadyRead();
+    void onSingleSocketReadyRead();
+
+private:
+    bool openVersion1Sockets();
+    bool openJsonSocket();
+    void createSockets();
+    void askReceiveBuffer(QUdpSocket *socket, const char *name);
+    qint64 writeItem(const SendQueue::Item &item);
+    void handleJson(const DeviceMessage &message);
+    void handleVersion1(const DeviceMessage &message);
+
+    Endpoints m_endpoints;
+    QNetworkInterface m_multicastInterface;
+    QUdpSocket *m_jsonSocket = nullptr;
+    QUdpSocket *m_unicastSocket = nullptr;
+    QUdpSocket *m_version1MulticastSocket = nullptr;
+    QMap<MAC, APInfo> m_jsonAps;
+    QMap<MAC, APInfo> m_version1Aps;
+    SendQueue m_sendQueue;
+    quint64 m_datagramsRead = 0;
+    quint64 m_datagramsDropped = 0;
+};
+
+} // namespace norvex::regist
