@@ -1,0 +1,211 @@
+// The program's start-up as a process: identity, start-up order and the single-instance guard.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct ProbeRun
+{
+    QMap<QString, QString> values;
+    int exitCode = 0;
+    qint64 elapsedMs = 0;
+};
+
+class Probe
+{
+public:
+    explicit Probe(const QString &workDir)
+    {
+        m_process.setProgram(QDir(qEnvironmentVariable("TAVRINEL_BIN_DIR")).filePath(QStringLiteral("app_startupprobe")));
+        m_process.setWorkingDirectory(workDir);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+    ~Probe()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    void start(const QStringList &args, const QStringList &extraEnv = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &kv : extraEnv)
+            env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+        m_process.setProcessEnvironment(env);
+        m_process.setArguments(args);
+        m_timer.start();
+        m_process.start();
+    }
+
+    // Reads output until a line starting with key appears or the process ends.
+    bool waitFor(const QString &key, int timeoutMs = 15000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            while (m_process.canReadLine())
+                parse(QString::fromUtf8(m_process.readLine()).trimmed());
+            if (m_run.values.contains(key))
+                return true;
+            if (m_process.state() == QProcess::NotRunning && !m_process.canReadLine())
+                return false;
+            m_process.waitForReadyRead(50);
+        }
+        return false;
+    }
+
+    ProbeRun finish(int timeoutMs = 20000)
+    {
+        m_process.waitForFinished(timeoutMs);
+        m_run.elapsedMs = m_timer.elapsed();
+        while (m_process.canReadLine())
+            parse(QString::fromUtf8(m_process.readLine()).trimmed());
+        m_run.exitCode = m_process.exitCode();
+        return m_run;
+    }
+
+    QProcess &process() { return m_process; }
+    const ProbeRun &run() const { return m_run; }
+
+private:
+    void parse(const QString &line)
+    {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            m_run.values.insert(line, QString());
+        else
+            m_run.values.insert(line.left(eq), line.mid(eq + 1));
+    }
+
+    QProcess m_process;
+    QElapsedTimer m_timer;
+    ProbeRun m_run;
+};
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void identityAndOrder_data();
+    void identityAndOrder();
+    void secondCopyIsRefused();
+    void startsAfterFirstClosed();
+    void startsAfterFirstKilled();
+
+private:
+    QTemporaryDir m_withIcon;
+    QTemporaryDir m_withoutIcon;
+};
+
+void TestStartup::initTestCase()
+{
+    QVERIFY(m_withIcon.isValid() && m_withoutIcon.isValid());
+    const QString icon = QDir(qEnvironmentVariable("TAVRINEL_SOURCE_DIR")).filePath(QStringLiteral("resources/register.ico"));
+    QVERIFY(QFile::copy(icon, QDir(m_withIcon.path()).filePath(QStringLiteral("register.ico"))));
+}
+
+void TestStartup::identityAndOrder_data()
+{
+    QTest::addColumn<bool>("withIcon");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("title");
+    QTest::addRow("icon in working dir, English") << true << "en_US.UTF-8" << "Tavrinel of fast version";
+    QTest::addRow("no icon, German system") << false << "de_DE.UTF-8" << "";
+}
+
+void TestStartup::identityAndOrder()
+{
+    QFETCH(bool, withIcon);
+    QFETCH(QString, locale);
+    QFETCH(QString, title);
+
+    Probe probe(withIcon ? m_withIcon.path() : m_withoutIcon.path());
+    probe.start({ QStringLiteral("--quit-after"), QStringLiteral("0") },
+                { QStringLiteral("LC_ALL=") + locale, QStringLiteral("LANG=") + locale });
+    QVERIFY(probe.waitFor(QStringLiteral("ready")));
+    const ProbeRun run = probe.finish();
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.values.value(QStringLiteral("domain")), QStringLiteral("norvex"));
+    QCOMPARE(run.values.value(QStringLiteral("organization")), QStringLiteral("Pellwyn"));
+    QCOMPARE(run.values.value(QStringLiteral("application")), QStringLiteral("Tavrinel"));
+    QCOMPARE(run.values.value(QStringLiteral("version")), QStringLiteral("1.2.10"));
+    QCOMPARE(run.values.value(QStringLiteral("icon")), withIcon ? QStringLiteral("set") : QStringLiteral("null"));
+    // The whole style sheet was installed before the window was built.
+    QCOMPARE(run.values.value(QStringLiteral("stylesheet")), QStringLiteral("3265"));
+    QCOMPARE(run.values.value(QStringLiteral("translations")),
+             QDir(qEnvironmentVariable("TAVRINEL_BIN_DIR")).filePath(QStringLiteral("translations")));
+    QCOMPARE(run.values.value(QStringLiteral("visible")), QStringLiteral("1"));
+    QCOMPARE(run.values.value(QStringLiteral("frameless")), QStringLiteral("1"));
+    // The starting translation is in force by the time the window shows its texts.
+    const QString shownTitle = run.values.value(QStringLiteral("title"));
+    if (!title.isEmpty())
+        QCOMPARE(shownTitle, title);
+    else
+        QVERIFY2(!shownTitle.isEmpty() && shownTitle != QLatin1String("Tavrinel of fast version"),
+                 qPrintable(shownTitle));
+    QCOMPARE(run.values.value(QStringLiteral("messages")), QStringLiteral("[]"));
+}
+
+void TestStartup::secondCopyIsRefused()
+{
+    Probe first(m_withIcon.path());
+    first.start({ QStringLiteral("--quit-after"), QStringLiteral("30000") });
+    QVERIFY(first.waitFor(QStringLiteral("ready")));
+
+    Probe second(m_withIcon.path());
+    second.start({ QStringLiteral("--quit-after"), QStringLiteral("0") });
+    const ProbeRun refused = second.finish();
+    QVERIFY(!refused.values.contains(QStringLiteral("ready")));
+    QCOMPARE(refused.exitCode & 0xFF, 0xFF); // -1
+    QCOMPARE(refused.values.value(QStringLiteral("exit")), QStringLiteral("-1"));
+    QCOMPARE(refused.values.value(QStringLiteral("messages")),
+             QStringLiteral("[\"There is already a program running!\"]"));
+    QVERIFY2(refused.elapsedMs >= 2900 && refused.elapsedMs < 10000, qPrintable(QString::number(refused.elapsedMs)));
+
+    // The first copy is not disturbed.
+    QCOMPARE(first.process().state(), QProcess::Running);
+}
+
+void TestStartup::startsAfterFirstClosed()
+{
+    {
+        Probe first(m_withIcon.path());
+        first.start({ QStringLiteral("--quit-after"), QStringLiteral("200") });
+        QVERIFY(first.waitFor(QStringLiteral("ready")));
+        QCOMPARE(first.finish().exitCode, 0);
+    }
+    Probe next(m_withIcon.path());
+    next.start({ QStringLiteral("--quit-after"), QStringLiteral("0") });
+    QVERIFY(next.waitFor(QStringLiteral("ready"), 2500));
+    QCOMPARE(next.finish().exitCode, 0);
+}
+
+void TestStartup::startsAfterFirstKilled()
+{
+    {
+        Probe first(m_withIcon.path());
+        first.start({ QStringLiteral("--quit-after"), QStringLiteral("30000") });
+        QVERIFY(first.waitFor(QStringLiteral("ready")));
+        first.process().kill(); // a crash: the lock is left behind
+        QVERIFY(first.process().waitForFinished(5000));
+    }
+    Probe next(m_withIcon.path());
+    next.start({ QStringLiteral("--quit-after"), QStringLiteral("0") });
+    // The stale lock is taken over at once, not after the 3 s wait.
+    QVERIFY(next.waitFor(QStringLiteral("ready"), 2500));
+    QCOMPARE(next.finish().exitCode, 0);
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
