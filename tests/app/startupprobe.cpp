@@ -8,6 +8,7 @@
 #include "startup.h"
 #include "translatormanager.h"
 
+#include <QIcon>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>

@@ -1,0 +1,303 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>ChangePwdDialog</name>
+    <message>
+        <source>Original Password</source>
+        <translation>Bisheriges Passwort</translation>
+    </message>
+    <message>
+        <source>New Password</source>
+        <translation>Neues Passwort</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>There is already a program running!</source>
+        <translation>Das Programm läuft bereits!</translation>
+    </message>
+    <message>
+        <source>New Password</source>
+        <translation>Neues Passwort</translation>
+    </message>
+    <message>
+        <source>Original Password</source>
+        <translation>Bisheriges Passwort</translation>
+    </message>
+    <message>
+        <source> front and rear ends can&apos;t not be space character</source>
+        <translation> darf nicht mit einem Leerzeichen beginnen oder enden</translation>
+    </message>
+    <message>
+        <source> can&apos;t not be angle of characters and Chinese characters</source>
+        <translation> darf keine Vollbreiten- oder chinesischen Zeichen enthalten</translation>
+    </message>
+    <message>
+        <source> can&apos;t less than eight</source>
+        <translation> darf nicht kürzer als acht Zeichen sein</translation>
+    </message>
+    <message>
+        <source> can&apos;t not be space ~$%&quot;&lt;&gt;`\;&apos;,/ character</source>
+        <translation> darf keine Leerzeichen und keines der Zeichen ~$%&quot;&lt;&gt;`\;&apos;,/ enthalten</translation>
+    </message>
+    <message>
+        <source> is not valid ip address</source>
+        <translation> ist keine gültige IP-Adresse</translation>
+    </message>
+    <message>
+        <source> can only contain Chinese, English, digital and the following special character: !@#^&amp;()+_-={}[].</source>
+        <translation> darf nur chinesische und englische Zeichen, Ziffern und die folgenden Sonderzeichen enthalten: !@#^&amp;()+_-={}[].</translation>
+    </message>
+    <message>
+        <source> maximum length cannot exceed 32 bits</source>
+        <translation> darf höchstens 32 Zeichen lang sein</translation>
+    </message>
+    <message>
+        <source> can not be null or empty</source>
+        <translation> darf nicht leer sein</translation>
+    </message>
+    <message>
+        <source>Manage password can not be null or empty</source>
+        <translation>Das Verwaltungspasswort darf nicht leer sein</translation>
+    </message>
+    <message>
+        <source>The subnet mask is not valid</source>
+        <translation>Die Subnetzmaske ist ungültig</translation>
+    </message>
+    <message>
+        <source>Hide password</source>
+        <translation>Passwort verbergen</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>Passwort anzeigen</translation>
+    </message>
+    <message>
+        <source>version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Tavrinel of fast version</source>
+        <translation>Tavrinel Schnellversion</translation>
+    </message>
+    <message>
+        <source>Scan Devices</source>
+        <translation>Geräte suchen</translation>
+    </message>
+    <message>
+        <source>Reboot Device</source>
+        <translation>Gerät neu starten</translation>
+    </message>
+    <message>
+        <source>Restore Factory</source>
+        <translation>Werkseinstellungen</translation>
+    </message>
+    <message>
+        <source>Update Firmware</source>
+        <translation>Firmware aktualisieren</translation>
+    </message>
+    <message>
+        <source>Check All</source>
+        <translation>Alle auswählen</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>Deaktiviert</translation>
+    </message>
+    <message>
+        <source>Manage Password</source>
+        <translation>Verwaltungspasswort</translation>
+    </message>
+    <message>
+        <source>2G SSID wireless password</source>
+        <translation>2G-SSID-WLAN-Schlüssel</translation>
+    </message>
+    <message>
+        <source>5G SSID wireless password</source>
+        <translation>5G-SSID-WLAN-Schlüssel</translation>
+    </message>
+    <message>
+        <source>Ip address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Gateway</source>
+        <translation>Gateway</translation>
+    </message>
+    <message>
+        <source>AP Name</source>
+        <translation>AP-Name</translation>
+    </message>
+    <message>
+        <source>Wireless Settings</source>
+        <translation>WLAN-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Kanal</translation>
+    </message>
+    <message>
+        <source>Tx Power</source>
+        <translation>Sendeleistung</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>MAC Address</source>
+        <translation>MAC-Adresse</translation>
+    </message>
+    <message>
+        <source>Password Certification</source>
+        <translation>Passwortprüfung</translation>
+    </message>
+    <message>
+        <source>Reboot Schedule(day)</source>
+        <translation>Geplanter Neustart (Tage)</translation>
+    </message>
+    <message>
+        <source>Subnet Mask</source>
+        <translation>Subnetzmaske</translation>
+    </message>
+    <message>
+        <source>Wireless Password</source>
+        <translation>WLAN-Schlüssel</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>Ändern</translation>
+    </message>
+</context>
+<context>
+    <name>baseDialog</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>base_setting</name>
+    <message>
+        <source>Base Settings</source>
+        <translation>Grundeinstellungen</translation>
+    </message>
+    <message>
+        <source>Password Certification</source>
+        <translation>Passwortprüfung</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>Ändern</translation>
+    </message>
+    <message>
+        <source>AP Name</source>
+        <translation>AP-Name</translation>
+    </message>
+    <message>
+        <source>MAC Address</source>
+        <translation>MAC-Adresse</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Subnet Mask</source>
+        <translation>Subnetzmaske</translation>
+    </message>
+    <message>
+        <source>Gateway</source>
+        <translation>Gateway</translation>
+    </message>
+    <message>
+        <source>Wireless Settings</source>
+        <translation>WLAN-Einstellungen</translation>
+    </message>
+    <message>
+        <source>2.4G</source>
+        <translation>2,4G</translation>
+    </message>
+    <message>
+        <source>5G</source>
+        <translation>5G</translation>
+    </message>
+    <message>
+        <source>SSID</source>
+        <translation>SSID</translation>
+    </message>
+    <message>
+        <source>Wireless Password</source>
+        <translation>WLAN-Schlüssel</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Kanal</translation>
+    </message>
+    <message>
+        <source>Tx Power</source>
+        <translation>Sendeleistung</translation>
+    </message>
+    <message>
+        <source>Reboot Schedule(day)</source>
+        <translation>Geplanter Neustart (Tage)</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+</context>
+<context>
+    <name>mainWindow</name>
+    <message>
+        <source>Tavrinel of fast version</source>
+        <translation>Tavrinel Schnellversion</translation>
+    </message>
+    <message>
+        <source>Check All</source>
+        <translation>Alle auswählen</translation>
+    </message>
+    <message>
+        <source>Scan Devices</source>
+        <translation>Geräte suchen</translation>
+    </message>
+    <message>
+        <source>Reboot Device</source>
+        <translation>Gerät neu starten</translation>
+    </message>
+    <message>
+        <source>Restore Factory</source>
+        <translation>Werkseinstellungen</translation>
+    </message>
+    <message>
+        <source>Update Firmware</source>
+        <translation>Firmware aktualisieren</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,303 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>ChangePwdDialog</name>
+    <message>
+        <source>Original Password</source>
+        <translation>原密码</translation>
+    </message>
+    <message>
+        <source>New Password</source>
+        <translation>新密码</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>There is already a program running!</source>
+        <translation>已有一个程序正在运行！</translation>
+    </message>
+    <message>
+        <source>New Password</source>
+        <translation>新密码</translation>
+    </message>
+    <message>
+        <source>Original Password</source>
+        <translation>原密码</translation>
+    </message>
+    <message>
+        <source> front and rear ends can&apos;t not be space character</source>
+        <translation>首尾不能是空格</translation>
+    </message>
+    <message>
+        <source> can&apos;t not be angle of characters and Chinese characters</source>
+        <translation>不能包含全角字符和中文字符</translation>
+    </message>
+    <message>
+        <source> can&apos;t less than eight</source>
+        <translation>不能少于八位</translation>
+    </message>
+    <message>
+        <source> can&apos;t not be space ~$%&quot;&lt;&gt;`\;&apos;,/ character</source>
+        <translation>不能包含空格和 ~$%&quot;&lt;&gt;`\;&apos;,/ 字符</translation>
+    </message>
+    <message>
+        <source> is not valid ip address</source>
+        <translation>不是有效的IP地址</translation>
+    </message>
+    <message>
+        <source> can only contain Chinese, English, digital and the following special character: !@#^&amp;()+_-={}[].</source>
+        <translation>只能包含中文、英文、数字和以下特殊字符：!@#^&amp;()+_-={}[].</translation>
+    </message>
+    <message>
+        <source> maximum length cannot exceed 32 bits</source>
+        <translation>长度不能超过32位</translation>
+    </message>
+    <message>
+        <source> can not be null or empty</source>
+        <translation>不能为空</translation>
+    </message>
+    <message>
+        <source>Manage password can not be null or empty</source>
+        <translation>管理密码不能为空</translation>
+    </message>
+    <message>
+        <source>The subnet mask is not valid</source>
+        <translation>子网掩码无效</translation>
+    </message>
+    <message>
+        <source>Hide password</source>
+        <translation>隐藏密码</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>显示密码</translation>
+    </message>
+    <message>
+        <source>version</source>
+        <translation>版本</translation>
+    </message>
+    <message>
+        <source>Tavrinel of fast version</source>
+        <translation>Tavrinel 快速版</translation>
+    </message>
+    <message>
+        <source>Scan Devices</source>
+        <translation>扫描设备</translation>
+    </message>
+    <message>
+        <source>Reboot Device</source>
+        <translation>重启设备</translation>
+    </message>
+    <message>
+        <source>Restore Factory</source>
+        <translation>恢复出厂</translation>
+    </message>
+    <message>
+        <source>Update Firmware</source>
+        <translation>升级固件</translation>
+    </message>
+    <message>
+        <source>Check All</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>禁用</translation>
+    </message>
+    <message>
+        <source>Manage Password</source>
+        <translation>管理密码</translation>
+    </message>
+    <message>
+        <source>2G SSID wireless password</source>
+        <translation>2G SSID 无线密码</translation>
+    </message>
+    <message>
+        <source>5G SSID wireless password</source>
+        <translation>5G SSID 无线密码</translation>
+    </message>
+    <message>
+        <source>Ip address</source>
+        <translation>IP地址</translation>
+    </message>
+    <message>
+        <source>Gateway</source>
+        <translation>网关</translation>
+    </message>
+    <message>
+        <source>AP Name</source>
+        <translation>AP名称</translation>
+    </message>
+    <message>
+        <source>Wireless Settings</source>
+        <translation>无线设置</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>信道</translation>
+    </message>
+    <message>
+        <source>Tx Power</source>
+        <translation>发射功率</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>IP地址</translation>
+    </message>
+    <message>
+        <source>MAC Address</source>
+        <translation>MAC地址</translation>
+    </message>
+    <message>
+        <source>Password Certification</source>
+        <translation>密码认证</translation>
+    </message>
+    <message>
+        <source>Reboot Schedule(day)</source>
+        <translation>定时重启(天)</translation>
+    </message>
+    <message>
+        <source>Subnet Mask</source>
+        <translation>子网掩码</translation>
+    </message>
+    <message>
+        <source>Wireless Password</source>
+        <translation>无线密码</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+</context>
+<context>
+    <name>baseDialog</name>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>base_setting</name>
+    <message>
+        <source>Base Settings</source>
+        <translation>基本设置</translation>
+    </message>
+    <message>
+        <source>Password Certification</source>
+        <translation>密码认证</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>AP Name</source>
+        <translation>AP名称</translation>
+    </message>
+    <message>
+        <source>MAC Address</source>
+        <translation>MAC地址</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>IP地址</translation>
+    </message>
+    <message>
+        <source>Subnet Mask</source>
+        <translation>子网掩码</translation>
+    </message>
+    <message>
+        <source>Gateway</source>
+        <translation>网关</translation>
+    </message>
+    <message>
+        <source>Wireless Settings</source>
+        <translation>无线设置</translation>
+    </message>
+    <message>
+        <source>2.4G</source>
+        <translation>2.4G</translation>
+    </message>
+    <message>
+        <source>5G</source>
+        <translation>5G</translation>
+    </message>
+    <message>
+        <source>SSID</source>
+        <translation>SSID</translation>
+    </message>
+    <message>
+        <source>Wireless Password</source>
+        <translation>无线密码</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>信道</translation>
+    </message>
+    <message>
+        <source>Tx Power</source>
+        <translation>发射功率</translation>
+    </message>
+    <message>
+        <source>Reboot Schedule(day)</source>
+        <translation>定时重启(天)</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+</context>
+<context>
+    <name>mainWindow</name>
+    <message>
+        <source>Tavrinel of fast version</source>
+        <translation>Tavrinel 快速版</translation>
+    </message>
+    <message>
+        <source>Check All</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>Scan Devices</source>
+        <translation>扫描设备</translation>
+    </message>
+    <message>
+        <source>Reboot Device</source>
+        <translation>重启设备</translation>
+    </message>
+    <message>
+        <source>Restore Factory</source>
+        <translation>恢复出厂</translation>
+    </message>
+    <message>
+        <source>Update Firmware</source>
+        <translation>升级固件</translation>
+    </message>
+</context>
+</TS>
