@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
         say(QStringLiteral("organization=") + QCoreApplication::organizationName());
         say(QStringLiteral("application=") + QCoreApplication::applicationName());
         say(QStringLiteral("version=") + QCoreApplication::applicationVersion());
-        say(QStringLiteral("icon=") + (QApplication::windowIcon().isNull() ? QStringLiteral("null") : QStringLiteral("set")));
+        say(QStringLiteral("icon=") + (QApplication::windowIcon().availableSizes().isEmpty() ? QStringLiteral("null") : QStringLiteral("set")));
         say(QStringLiteral("stylesheet=") + QString::number(app.styleSheet().size()));
         say(QStringLiteral("translations=") + TranslatorManager::instance()->translationsDir());
         say(QStringLiteral("visible=") + QString::number(window && window->isVisible()));

@@ -22,6 +22,12 @@ QString translated()
     return QCoreApplication::translate("QObject", kSource);
 }
 
+// What the manager reports while English is in force: the English locale's native name.
+QString englishInForce()
+{
+    return QLocale(QLocale::English, QLocale::AnyCountry).nativeLanguageName();
+}
+
 QString builtTranslation(const QString &name)
 {
     return QDir(qEnvironmentVariable("TAVRINEL_BIN_DIR")).filePath(QStringLiteral("translations/") + name);
@@ -59,6 +65,7 @@ private slots:
     void comboBoxSavesChoice();
     void comboBoxRestoresSavedLanguage();
     void comboBoxWithUnknownSavedLanguage();
+    void comboBoxWhenLanguageInForceIsNoItem();
 
 private:
     void useFolder(const QStringList &qmNames);
@@ -112,7 +119,7 @@ void TestTranslatorManager::noTranslations()
     TranslatorManager *manager = TranslatorManager::instance();
     QCOMPARE(manager->languages(), QStringList { QStringLiteral("English") });
     manager->switchLanguage(QStringLiteral("English"));
-    QCOMPARE(manager->currentLanguage(), QStringLiteral("English"));
+    QCOMPARE(manager->currentLanguage(), englishInForce());
     QCOMPARE(translated(), QString::fromLatin1(kSource));
 
     QComboBox combo;
@@ -160,7 +167,7 @@ void TestTranslatorManager::switchesAndFallsBackToEnglish()
     QVERIFY(QFile::exists(builtTranslation(QStringLiteral("qt_de.qm"))));
 
     manager->switchLanguage(QStringLiteral("Klingon"));
-    QCOMPARE(manager->currentLanguage(), QStringLiteral("English"));
+    QCOMPARE(manager->currentLanguage(), englishInForce());
     QCOMPARE(translated(), QString::fromLatin1(kSource));
 }
 
@@ -185,9 +192,9 @@ void TestTranslatorManager::comboBoxSavesChoice()
     useFolder({ QStringLiteral("Skeldra_de.qm"), QStringLiteral("Skeldra_zh_CN.qm") });
     QComboBox combo;
     SwitchLanguageComoboBox binding(&combo, nullptr);
-    // Nothing saved on start-up when the start language is not an item change.
+    // The language in force (English, no locale file) is selected, which counts as a choice.
     QCOMPARE(combo.currentText(), QStringLiteral("English"));
-    QVERIFY(!QSettings().contains(QStringLiteral("language")));
+    QCOMPARE(QSettings().value(QStringLiteral("language")).toString(), QStringLiteral("English"));
 
     combo.setCurrentText(QStringLiteral("Deutsch"));
     QCOMPARE(QSettings().value(QStringLiteral("language")).toString(), QStringLiteral("Deutsch"));
@@ -216,8 +223,24 @@ void TestTranslatorManager::comboBoxWithUnknownSavedLanguage()
     SwitchLanguageComoboBox binding(&combo, nullptr);
     QCOMPARE(combo.currentIndex(), 0);
     QCOMPARE(translated(), QString::fromLatin1(kSource));
-    QCOMPARE(TranslatorManager::instance()->currentLanguage(), QStringLiteral("English"));
+    QCOMPARE(TranslatorManager::instance()->currentLanguage(), englishInForce());
     QCOMPARE(QSettings().value(QStringLiteral("language")).toString(), QStringLiteral("Klingon"));
+}
+
+void TestTranslatorManager::comboBoxWhenLanguageInForceIsNoItem()
+{
+    useFolder({ QStringLiteral("Skeldra_de.qm") });
+    // English in force under its locale's native name, which is not an item.
+    TranslatorManager::instance()->switchLanguage(QStringLiteral("English"));
+    QComboBox combo;
+    SwitchLanguageComoboBox binding(&combo, nullptr);
+    QCOMPARE(combo.currentIndex(), 0);
+    QCOMPARE(combo.currentText(), QStringLiteral("Deutsch"));
+    QCOMPARE(translated(), QString::fromLatin1(kSource));
+    QVERIFY(!QSettings().contains(QStringLiteral("language")));
+    // The user's pick is saved at once.
+    combo.setCurrentText(QStringLiteral("English"));
+    QCOMPARE(QSettings().value(QStringLiteral("language")).toString(), QStringLiteral("English"));
 }
 
 QTEST_MAIN(TestTranslatorManager)
