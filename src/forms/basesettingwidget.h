@@ -1,0 +1,74 @@
+#pragma once
+
+#include "apinfo.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QWidget>
+
+class QComboBox;
+
+namespace Ui {
+class base_setting;
+}
+
+namespace norvex::regist {
+
+// The quick-settings panel below the device table. It shows one device's record (single
+// mode) or prepares a setting for every ticked device (group mode: per-device fields and the
+// channels are unavailable). It checks what was typed and hands complete requests to the main
+// window through confirmSetToAp and modifyApPassword; it never sends anything itself.
+class BaseSettingWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit BaseSettingWidget(QWidget *parent = nullptr);
+    ~BaseSettingWidget() override;
+
+    void setApInfo(const APInfo &info, bool groupSetting, bool enabled, bool editable);
+    APInfo apInfo() const;
+    // A record built from the fields; is24G tells whether the band selector is at "2.4G".
+    APInfo formApInfo(bool &is24G) const;
+    bool isGroupSetting() const;
+    void clearForm();
+    void selectBand(bool is24G);
+    void setGroupSetting(bool groupSetting, bool is24G);
+    void setManagePassword(const QString &password);
+    QString managePassword() const;
+    // -1 when the management password field is acceptable; otherwise the shown message's result.
+    int checkManagePassword();
+    // -1 when the subnet mask field holds a valid mask; otherwise the shown message's result.
+    int checkMask();
+    void retranslate();
+
+signals:
+    void confirmSetToAp(QJsonObject json, bool groupSetting);
+    void apNameChanged(MAC mac, QString name);
+    void modifyApPassword(QJsonObject json, bool groupSetting);
+
+public slots:
+    void onApplyButtonClicked();
+    void onModifyButtonClicked();
+    void onNameChange(const QString &text);
+    void onChangeCurrentFrequency(int index);
+
+private:
+    void fillSingle();
+    void fillGroup();
+    void enableGroupFields();
+    void fillChannelLists();
+    void fillScheduleList();
+    void fillTxPowerLists();
+    // Builds the request; false when a check failed (its message has been shown).
+    bool buildQuickSetting(QJsonObject &json);
+    bool applyWirelessKey(QJsonObject &json, bool is24G);
+
+    Ui::base_setting *ui;
+    APInfo m_apInfo;
+    bool m_groupSetting = false;
+    bool m_editable = false;
+    QString m_managePassword;
+};
+
+} // namespace norvex::regist
