@@ -1,0 +1,383 @@
+// Socket-level checks of the communication center. They run only inside a private network
+// namespace: the test starts itself again under `unshare -n`, brings loopback up with a
+// multicast route, and plays the devices on loopback. Nothing leaves the namespace.
+
+#include "communicationcenter.h"
+#include "jsoncodec.h"
+#include "mac.h"
+#include "metatypes.h"
+#include "version1codec.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QUdpSocket>
+#include <QtTest>
+
+using namespace norvex::regist;
+
+namespace {
+
+const char kInsideVariable[] = "TAVRINEL_PRIVATE_NETNS";
+const QHostAddress kJsonGroup(QStringLiteral("239.255.255.254"));
+const QHostAddress kVersion1Group(QStringLiteral("239.255.255.250"));
+const QHostAddress kLocal(QStringLiteral("127.0.0.1"));
+// The tool binds the devices' command port itself; here the devices sit on the next one.
+constexpr quint16 kDevicePort = 41987;
+
+constexpr MAC kMacA = 0x0A0000000001ULL;
+constexpr MAC kMacB = 0x0A0000000002ULL;
+constexpr MAC kMacC = 0x0A0000000003ULL;
+constexpr MAC kMacD = 0x0A0000000004ULL;
+
+bool onlyLoopback()
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &i : interfaces) {
+        if (!(i.flags() & QNetworkInterface::IsLoopBack))
+            return false;
+    }
+    return true;
+}
+
+CommunicationCenter::Endpoints testEndpoints()
+{
+    CommunicationCenter::Endpoints endpoints;
+    endpoints.version1DevicePort = kDevicePort;
+    return endpoints;
+}
+
+QByteArray jsonDeviceFrame(MAC mac, const QJsonObject &object)
+{
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    QByteArray frame = QByteArray(2, '\0') + macToBytes(mac) + QByteArray::fromHex("7f000001");
+    frame.append(char(0x17));
+    frame.append(char((text.size() >> 8) & 0xFF));
+    frame.append(char(text.size() & 0xFF));
+    return frame + text;
+}
+
+QByteArray announcement(MAC mac)
+{
+    return QByteArray(2, '\0') + macToBytes(mac) + QByteArray::fromHex("7f00000116");
+}
+
+QByteArray version1Reply(MAC mac, quint16 command, const QByteArray &data, quint8 first = 0x11)
+{
+    QByteArray frame;
+    frame.append(char(first));
+    frame.append('\0');
+    frame.append(char(((data.size() + 10) >> 8) & 0xFF));
+    frame.append(char((data.size() + 10) & 0xFF));
+    frame += macToBytes(mac);
+    frame.append(char(command >> 8));
+    frame.append(char(command & 0xFF));
+    frame.append(char((data.size() >> 8) & 0xFF));
+    frame.append(char(data.size() & 0xFF));
+    return frame + data;
+}
+
+// A socket of the simulated devices' side.
+struct DeviceSocket
+{
+    QUdpSocket socket;
+
+    bool listen(quint16 port, const QHostAddress &group = QHostAddress())
+    {
+        if (!socket.bind(QHostAddress::AnyIPv4, port,
+                QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+            return false;
+        return group.isNull() || socket.joinMulticastGroup(group);
+    }
+
+    bool listenOn(const QHostAddress &address, quint16 port) { return socket.bind(address, port); }
+
+    // Waits for one datagram.
+    QByteArray next(int timeoutMs = 3000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!socket.hasPendingDatagrams() && t.elapsed() < timeoutMs)
+            QTest::qWait(5);
+        if (!socket.hasPendingDatagrams())
+            return {};
+        QByteArray data(int(socket.pendingDatagramSize()), '\0');
+        socket.readDatagram(data.data(), data.size());
+        return data;
+    }
+
+    void send(const QByteArray &datagram, const QHostAddress &to, quint16 port)
+    {
+        QCOMPARE(socket.writeDatagram(datagram, to, port), qint64(datagram.size()));
+    }
+};
+
+// requestWritten, with the time each write was reported.
+struct WriteLog
+{
+    explicit WriteLog(CommunicationCenter &center)
+    {
+        clock.start();
+        QObject::connect(
+            &center, &CommunicationCenter::requestWritten, &center, [this](quint64 id, bool complete) {
+                ids << id;
+                completes << complete;
+                times << clock.elapsed();
+            });
+    }
+    QElapsedTimer clock;
+    QList<quint64> ids;
+    QList<bool> completes;
+    QList<qint64> times;
+};
+
+} // namespace
+
+class TestCommunicationCenter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!qEnvironmentVariableIsSet(kInsideVariable))
+            QSKIP("needs a private network namespace (unshare -n, as root)");
+        // Never send from a namespace with real interfaces.
+        QVERIFY2(onlyLoopback(), "not inside a private network namespace");
+        registerModelMetaTypes();
+    }
+
+    void secondInitFindsPortTaken()
+    {
+        CommunicationCenter first;
+        first.setEndpoints(testEndpoints());
+        QVERIFY(first.init());
+        CommunicationCenter second;
+        second.setEndpoints(testEndpoints());
+        QVERIFY(!second.init());
+    }
+
+    void scanSendsDiscoverThenProbeWithoutBlocking()
+    {
+        DeviceSocket version1Listener;
+        DeviceSocket jsonDevice;
+        QVERIFY(version1Listener.listen(41985, kVersion1Group));
+        QVERIFY(jsonDevice.listen(41998, kJsonGroup));
+
+        CommunicationCenter center;
+        center.setEndpoints(testEndpoints());
+        WriteLog log(center);
+        QSignalSpy finished(&center, &CommunicationCenter::sendsFinished);
+        center.startScan();
+        // startScan returned before anything was written: the thread never waits.
+        QCOMPARE(center.pendingSends(), 3);
+        QVERIFY(log.ids.isEmpty());
+
+        QCOMPARE(version1Listener.next(), QByteArray::fromHex("10000005ffff000100"));
+        QCOMPARE(jsonDevice.next(), JsonCodec::probeFrame());
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(log.ids.size(), 2);
+        QVERIFY(log.ids.at(0) < log.ids.at(1));
+        QCOMPARE(log.completes, QList<bool>({ true, true }));
+        QVERIFY2(log.times.at(0) >= CommunicationCenter::ScanDelayMs,
+            qPrintable(QString::number(log.times.at(0))));
+        QVERIFY(log.times.at(1) - log.times.at(0) >= CommunicationCenter::MulticastGapMs);
+    }
+
+    void chosenInterfaceCarriesMulticast()
+    {
+        DeviceSocket jsonDevice;
+        QVERIFY(jsonDevice.listen(41998, kJsonGroup));
+        CommunicationCenter center;
+        center.setEndpoints(testEndpoints());
+        center.setMulticastInterface(QNetworkInterface::interfaceFromName(QStringLiteral("lo")));
+        QVERIFY(center.multicastInterface().isValid());
+        QVERIFY(center.init());
+        QVERIFY(center.sendProbe());
+        QCOMPARE(jsonDevice.next(), JsonCodec::probeFrame());
+    }
+
+    void scanRepliesFillTablesFirstAnswerWins()
+    {
+        CommunicationCenter center;
+        center.setEndpoints(testEndpoints());
+        center.startScan();
+        QSignalSpy discovered(&center, &CommunicationCenter::apDiscovered);
+
+        DeviceSocket devices;
+        QVERIFY(devices.listenOn(kLocal, kDevicePort));
+        devices.send(announcement(kMacA), kJsonGroup, 41997);
+        devices.send(
+            jsonDeviceFrame(kMacB, { { "Action", "Scan" }, { "APName", "first" } }), kJsonGroup, 41997);
+        devices.send(jsonDeviceFrame(kMacB, { { "Action", "Scan" }, { "APName", "second" } }), kLocal, 41997);
+        devices.send(
+            jsonDeviceFrame(kMacA, { { "Action", "Scan" }, { "APName", "late" } }), kJsonGroup, 41997);
+        devices.send(version1Reply(kMacC, Version1Codec::DiscoverReply, "x"), kLocal, 41986);
+        devices.send(version1Reply(kMacC, Version1Codec::DiscoverReply, "y"), kLocal, 41986);
+        QTRY_COMPARE(center.datagramsRead(), quint64(6));
+
+        const auto json = center.jsonAps();
+        QCOMPARE(json.keys(), QList<MAC>({ kMacA, kMacB }));
+        QCOMPARE(json.value(kMacA).protocolType, 22);
+        QCOMPARE(json.value(kMacB).protocolType, 23);
+        QCOMPARE(json.value(kMacB).name, QStringLiteral("first"));
+        QCOMPARE(json.value(kMacB).ip, QStringLiteral("127.0.0.1"));
+        const auto version1 = center.version1Aps();
+        QCOMPARE(version1.keys(), QList<MAC>({ kMacC }));
+        QCOMPARE(version1.value(kMacC).ip, QStringLiteral("127.0.0.1"));
+        QCOMPARE(version1.value(kMacC).protocolType, 16);
+        QVERIFY(!version1.value(kMacC).jsonProtocol);
+        QCOMPARE(discovered.size(), 3);
+
+        center.startScan();
+        QVERIFY(center.jsonAps().isEmpty());
+        QVERIFY(center.version1Aps().isEmpty());
+    }
+
+    void repliesBecomeSignals()
+    {
+        CommunicationCenter center;
+        center.setEndpoints(testEndpoints());
+        QVERIFY(center.init());
+        QSignalSpy actions(&center, &CommunicationCenter::apActionReturn);
+        QSignalSpy identities(&center, &CommunicationCenter::updateCSIDSvn);
+
+        DeviceSocket devices;
+        QVERIFY(devices.listenOn(kLocal, kDevicePort));
+        devices.send(
+            jsonDeviceFrame(kMacB, { { "Action", "RebootSystem" }, { "Result", 1 } }), kJsonGroup, 41997);
+        devices.send(version1Reply(kMacC, Version1Codec::CsidReply, "RQT300-x-1200"), kLocal, 41986);
+        devices.send(version1Reply(kMacC, Version1Codec::UpgradeAck, QByteArray()), kLocal, 41986);
+        QTRY_COMPARE(actions.size(), 2);
+        QTRY_COMPARE(identities.size(), 1);
+
+        // The two sockets are read in whatever order their notifications come.
+        QMap<MAC, QPair<APAction, ActionResult>> byMac;
+        for (const auto &args : actions)
+            byMac.insert(
+                args.at(0).value<MAC>(), { args.at(1).value<APAction>(), args.at(2).value<ActionResult>() });
+        QCOMPARE(byMac.value(kMacB), qMakePair(RebootSystem, PasswordError));
+        QCOMPARE(byMac.value(kMacC), qMakePair(RemoteUpgradeFW, Success));
+        QCOMPARE(identities.at(0).at(0).value<MAC>(), kMacC);
+        QCOMPARE(identities.at(0).at(1).toString(), QStringLiteral("RQT300"));
+        QCOMPARE(identities.at(0).at(2).toUInt(), 1200u);
+    }
+
+    void malformedDatagramsDoNotHoldBackTheRest()
+    {
+        CommunicationCenter center;
+        center.setEndpoints(testEndpoints());
+        QVERIFY(center.init());
+        QSignalSpy identities(&center, &CommunicationCenter::updateCSIDSvn);
+
+        DeviceSocket devices;
+        QVERIFY(devices.listenOn(kLocal, kDevicePort));
+        devices.send(QByteArray("\x11\x00", 2), kLocal, 41986);
+        devices.send(version1Reply(kMacA, Version1Codec::CsidReply, "A-1"), kLocal, 41986);
+        devices.send(version1Reply(kMacA, Version1Codec::CsidReply, "A-1-2", 0x12), kLocal, 41986);
+        devices.send(version1Reply(kMacD, Version1Codec::DiscoverReply, QByteArray()), kLocal, 41986);
+        devices.send(version1Reply(kMacD, Version1Codec::CsidReply, "D-1-7"), kLocal, 41986);
+        devices.send(jsonDeviceFrame(kMacB, { { "Action", "Scan" } }).left(20), kLocal, 41997);
+        devices.send(announcement(kMacB), kLocal, 41997);
+
+        // Loopback delivers during the send: one readiness pass must read everything queued.
+        center.onSingleSocketReadyRead();
+        center.onSocketReadyRead();
+        QCOMPARE(center.datagramsRead(), quint64(7));
+        QCOMPARE(center.datagramsDropped(), quint64(4));
+        QVERIFY(center.version1Aps().contains(kMacD));
+        QCOMPARE(identities.size(), 1);
+        QCOMPARE(identities.at(0).at(1).toString(), QStringLiteral("D"));
+        QVERIFY(center.jsonAps().contains(kMacB));
+    }
+
+    void requestsAreWrittenInOrderAndReported()
+    {
+        DeviceSocket jsonDevice;
+        DeviceSocket version1Device;
+        QVERIFY(jsonDevice.listen(41998, kJsonGroup));
+        QVERIFY(version1Device.listenOn(kLocal, kDevicePort));
+
+        CommunicationCenter center;
+        center.setEndpoints(testEndpoints());
+        QVERIFY(center.init());
+        WriteLog log(center);
+
+        const QJsonObject request { { "Action", "RebootSystem" }, { "AuthPassword", "pw" },
+            { "APMACLIST", QJsonArray { macToString(kMacA), macToString(kMacB) } } };
+        quint64 jsonId = 0, csidId = 0, upgradeId = 0;
+        QVERIFY(center.sendJson(request, &jsonId));
+        QVERIFY(center.sendCommand(kLocal, Version1Codec::QueryCsid, QVariant(), &csidId));
+        const QString path = QStringLiteral("9001:/firmwares/self/RQT_1200.web");
+        QVERIFY(center.sendCommand(kLocal, Version1Codec::UpgradeNotify, path, &upgradeId));
+        QVERIFY(!center.sendCommand(QHostAddress(), Version1Codec::QueryCsid));
+
+        QCOMPARE(jsonDevice.next(), JsonCodec::requestFrame(request));
+        QCOMPARE(version1Device.next(), QByteArray::fromHex("1000000400350000"));
+        QCOMPARE(version1Device.next(), Version1Codec::buildCommand(Version1Codec::UpgradeNotify, path));
+        QTRY_COMPARE(log.ids.size(), 3);
+        QCOMPARE(log.ids, QList<quint64>({ jsonId, csidId, upgradeId }));
+        QCOMPARE(log.completes, QList<bool>({ true, true, true }));
+        QVERIFY(log.times.at(1) - log.times.at(0) >= CommunicationCenter::UnicastGapMs);
+        QVERIFY(log.times.at(2) - log.times.at(1) >= CommunicationCenter::UnicastGapMs);
+    }
+
+    void replacedSocketsDeliverNothing()
+    {
+        CommunicationCenter center;
+        center.setEndpoints(testEndpoints());
+        QVERIFY(center.init());
+        DeviceSocket devices;
+        QVERIFY(devices.listenOn(kLocal, kDevicePort));
+        devices.send(version1Reply(kMacC, Version1Codec::DiscoverReply, "x"), kLocal, 41986);
+        devices.send(announcement(kMacA), kLocal, 41997);
+        QVERIFY(center.resetSockets());
+        QTest::qWait(200);
+        QCOMPARE(center.datagramsRead(), quint64(0));
+        QVERIFY(center.version1Aps().isEmpty());
+        QVERIFY(center.jsonAps().isEmpty());
+
+        // The new sockets read again.
+        devices.send(announcement(kMacA), kLocal, 41997);
+        QTRY_VERIFY(center.jsonAps().contains(kMacA));
+    }
+
+    void version1GroupIsNeverRead()
+    {
+        CommunicationCenter center;
+        center.setEndpoints(testEndpoints());
+        QVERIFY(center.init());
+        DeviceSocket devices;
+        QVERIFY(devices.listenOn(kLocal, kDevicePort));
+        devices.send(version1Reply(kMacC, Version1Codec::DiscoverReply, "x"), kVersion1Group, 41985);
+        devices.send(version1Reply(kMacC, Version1Codec::DiscoverReply, "x"), kLocal, 41985);
+        QTest::qWait(200);
+        QCOMPARE(center.datagramsRead(), quint64(0));
+        QVERIFY(center.version1Aps().isEmpty());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet(kInsideVariable)) {
+        // Start again inside a private network namespace, when the system lets us.
+        if (QProcess::execute(QStringLiteral("unshare"), { QStringLiteral("-n"), QStringLiteral("true") })
+            == 0) {
+            qputenv(kInsideVariable, "1");
+            QStringList args { QStringLiteral("-n"), QStringLiteral("--"), QStringLiteral("sh"),
+                QStringLiteral("-c"),
+                QStringLiteral("ip link set lo up && ip link set lo multicast on && "
+                               "ip route add 224.0.0.0/4 dev lo && exec \"$0\" \"$@\"") };
+            for (int i = 0; i < argc; ++i)
+                args << QString::fromLocal8Bit(argv[i]);
+            return QProcess::execute(QStringLiteral("unshare"), args);
+        }
+    }
+    QCoreApplication app(argc, argv);
+    TestCommunicationCenter test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_communicationcenter.moc"
