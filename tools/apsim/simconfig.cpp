@@ -215,6 +215,8 @@ bool SimConfig::readDevice(const QJsonObject &object, const Device &defaults, De
                 fields.insert(it.key(), it.value());
         }
         device->fields = fields;
+    } else {
+        device->fields = QJsonObject(); // a version-1 device reports through its CsidReply only
     }
     return true;
 }

@@ -14,7 +14,7 @@ SimDevice::SimDevice(const SimConfig::Device &config)
     , m_ip(config.ip)
     , m_svn(config.svn)
 {
-    if (m_fields.contains(QStringLiteral("Svn")))
+    if (config.kind != SimConfig::Kind::V1 && m_fields.contains(QStringLiteral("Svn")))
         m_svn = m_fields.value(QStringLiteral("Svn")).toString().toUInt();
 }
 

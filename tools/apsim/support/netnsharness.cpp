@@ -1,0 +1,84 @@
+#include "netnsharness.h"
+
+#include "hostguard.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace norvex::regist::apsim {
+
+namespace {
+
+QString harnessScript()
+{
+    const QString fromEnv = qEnvironmentVariable("TAVRINEL_SOURCE_DIR");
+    const QString root = fromEnv.isEmpty() ? QStringLiteral(APSIM_SOURCE_ROOT) : fromEnv;
+    return root + QStringLiteral("/scripts/netns");
+}
+
+} // namespace
+
+bool NetnsHarness::reexecInNamespaces(int v1Addresses, int *exitCode)
+{
+    if (qEnvironmentVariableIsSet("TAVRINEL_NETNS_TOOL") || qEnvironmentVariableIsSet("TAVRINEL_NETNS_SKIP"))
+        return false;
+    const QString script = harnessScript();
+    if (!QFileInfo(script).isExecutable()) {
+        qputenv("TAVRINEL_NETNS_SKIP", QByteArray("harness script not found: ") + script.toUtf8());
+        return false;
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.setInputChannelMode(QProcess::ForwardedInputChannel);
+    QStringList arguments { QStringLiteral("run"), QStringLiteral("--v1-addrs"), QString::number(v1Addresses),
+                            QStringLiteral("--"), QCoreApplication::applicationFilePath() };
+    arguments += QCoreApplication::arguments().mid(1);
+    child.start(script, arguments);
+    if (!child.waitForStarted(-1)) {
+        *exitCode = 1;
+        return true;
+    }
+    child.waitForFinished(-1);
+    *exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
+    return true;
+}
+
+QString NetnsHarness::skipReason()
+{
+    const QString skip = qEnvironmentVariable("TAVRINEL_NETNS_SKIP");
+    if (!skip.isEmpty())
+        return skip;
+    if (!qEnvironmentVariableIsSet("TAVRINEL_NETNS_TOOL"))
+        return QStringLiteral("not started through scripts/netns");
+    return QString();
+}
+
+bool NetnsHarness::misplaced(QString *why)
+{
+    if (!qEnvironmentVariableIsSet("TAVRINEL_NETNS_TOOL"))
+        return false;
+    return !HostGuard::inPrivateNetworkNamespace(why);
+}
+
+QString NetnsHarness::deviceNamespace()
+{
+    return qEnvironmentVariable("TAVRINEL_NETNS_DEVICE");
+}
+
+QString NetnsHarness::toolAddress()
+{
+    return qEnvironmentVariable("TAVRINEL_NETNS_TOOL_ADDR", QStringLiteral("10.77.0.1"));
+}
+
+int NetnsHarness::version1Addresses()
+{
+    return qEnvironmentVariableIntValue("TAVRINEL_NETNS_V1_ADDRS");
+}
+
+QString NetnsHarness::version1Address(int i)
+{
+    return QStringLiteral("10.77.%1.%2").arg(1 + i / 250).arg(1 + i % 250);
+}
+
+} // namespace norvex::regist::apsim
