@@ -1,0 +1,57 @@
+# Places the firmware web application in DESTINATION (the "webserver" folder beside the
+# executable). MODE=build links node_modules and the runtime to keep rebuilds cheap;
+# MODE=install copies node_modules and, on Windows, node.exe.
+#   cmake -DSOURCE=<repo>/webserver -DDESTINATION=<dir> -DNODE=<node> -DMODE=build|install -P placewebserver.cmake
+foreach(v SOURCE DESTINATION MODE)
+    if(NOT DEFINED ${v} OR "${${v}}" STREQUAL "")
+        message(FATAL_ERROR "placewebserver.cmake: ${v} is not set")
+    endif()
+endforeach()
+
+file(MAKE_DIRECTORY "${DESTINATION}/bin" "${DESTINATION}/routes/build_firmwares")
+foreach(f app.js bin/www package.json package-lock.json)
+    if(EXISTS "${SOURCE}/${f}")
+        file(COPY_FILE "${SOURCE}/${f}" "${DESTINATION}/${f}" ONLY_IF_DIFFERENT)
+    endif()
+endforeach()
+if(NOT WIN32)
+    file(CHMOD "${DESTINATION}/bin/www" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+         GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endif()
+
+# node_modules
+set(modules_in "${SOURCE}/node_modules")
+set(modules_out "${DESTINATION}/node_modules")
+if(NOT EXISTS "${modules_in}/forever/bin/forever")
+    message(WARNING "${modules_in} is missing or incomplete: run scripts/setup (npm ci in webserver/)")
+elseif(MODE STREQUAL "build")
+    if(NOT IS_SYMLINK "${modules_out}")
+        file(REMOVE_RECURSE "${modules_out}")
+        file(CREATE_LINK "${modules_in}" "${modules_out}" SYMBOLIC COPY_ON_ERROR)
+    endif()
+else()
+    file(REMOVE_RECURSE "${modules_out}")
+    file(COPY "${modules_in}/" DESTINATION "${modules_out}")
+endif()
+
+# The runtime
+if(WIN32)
+    set(runtime_out "${DESTINATION}/node.exe")
+else()
+    set(runtime_out "${DESTINATION}/node")
+endif()
+if(NODE STREQUAL "")
+    message(WARNING "no node.js runtime to place in ${DESTINATION}")
+elseif(WIN32)
+    file(COPY_FILE "${NODE}" "${runtime_out}" ONLY_IF_DIFFERENT)
+else()
+    get_filename_component(node_real "${NODE}" REALPATH)
+    set(current_link "")
+    if(IS_SYMLINK "${runtime_out}")
+        file(READ_SYMLINK "${runtime_out}" current_link)
+    endif()
+    if(NOT current_link STREQUAL node_real)
+        file(REMOVE "${runtime_out}")
+        file(CREATE_LINK "${node_real}" "${runtime_out}" SYMBOLIC)
+    endif()
+endif()

@@ -1,0 +1,151 @@
+#include "webprocess.h"
+
+#include "constants.h"
+#include "firmwarelog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace norvex::regist {
+
+namespace {
+const QString webServerFolder = QStringLiteral("webserver");
+const QString foreverScript = QStringLiteral("node_modules/forever/bin/forever");
+const QString appScript = QStringLiteral("bin/www");
+const QString foreverFolder = QStringLiteral("forever");
+
+bool isWritableFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        return false;
+    const QFileInfo info(path);
+    return info.isDir() && info.isWritable();
+}
+} // namespace
+
+WebProcess::WebProcess(QObject *parent)
+    : QProcess(parent)
+{
+    connect(this, &QProcess::stateChanged, this, &WebProcess::OnStateChanged);
+    connect(this, SIGNAL(errorOccurred(QProcess::ProcessError)), this, SLOT(OnError(QProcess::ProcessError)));
+    connect(
+        this, SIGNAL(finished(int, QProcess::ExitStatus)), this, SLOT(OnFinished(int, QProcess::ExitStatus)));
+}
+
+WebProcess::~WebProcess()
+{
+    // The QProcess base ends a child that still runs and reports it as crashed; by then this
+    // object is half gone, so its slots (which would start the server again) must not run.
+    disconnect(this, nullptr, this, nullptr);
+}
+
+void WebProcess::setApplicationDir(const QString &path)
+{
+    m_applicationDir = path;
+}
+
+QString WebProcess::applicationDir() const
+{
+    return m_applicationDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_applicationDir;
+}
+
+QString WebProcess::runtimeFileName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("node.exe");
+#else
+    return QStringLiteral("node");
+#endif
+}
+
+QString WebProcess::webServerDir() const
+{
+    QDir dir(applicationDir());
+    dir.cd(webServerFolder); // stays on the application's folder when missing
+    return dir.absolutePath();
+}
+
+QString WebProcess::foreverRoot() const
+{
+    const QString beside = QDir(webServerDir()).filePath(foreverFolder);
+    if (isWritableFolder(beside))
+        return beside;
+    // Installed read-only: the tool's own data folder instead.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return QDir(data).filePath(foreverFolder);
+}
+
+QProcessEnvironment WebProcess::childEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FOREVER_ROOT"), QDir::toNativeSeparators(foreverRoot()));
+    return env;
+}
+
+void WebProcess::startServer()
+{
+    qputenv("NODE_ENV", "production");
+
+    const QDir dir(webServerDir());
+    setWorkingDirectory(dir.path());
+    setProcessEnvironment(childEnvironment());
+    const QStringList arguments { foreverScript, QStringLiteral("start"), QStringLiteral("-a"),
+        QStringLiteral("--uid"), constants::webProcessIdentifier, appScript };
+    start(dir.filePath(runtimeFileName()), arguments, QIODevice::ReadWrite);
+}
+
+void WebProcess::stopServer()
+{
+    const QDir dir(workingDirectory().isEmpty() ? webServerDir() : workingDirectory());
+    const QString program = dir.filePath(runtimeFileName());
+    const QStringList arguments { dir.filePath(foreverScript), QStringLiteral("stop"),
+        constants::webProcessIdentifier };
+
+    // Parentless on purpose: a stop command that outlives the wait is left running rather
+    // than killed with this object, and cleans itself up once it ends.
+    auto *stopper = new QProcess;
+    stopper->setWorkingDirectory(dir.path());
+    stopper->setProcessEnvironment(childEnvironment());
+    stopper->setProcessChannelMode(QProcess::MergedChannels);
+    stopper->setStandardOutputFile(QProcess::nullDevice());
+    stopper->start(program, arguments, QIODevice::ReadOnly);
+    if (!stopper->waitForStarted(stopTimeoutMs)) {
+        qCDebug(lcFirmware) << "[stop command failed to start] error:" << static_cast<int>(stopper->error())
+                            << stopper->errorString();
+        delete stopper;
+        return;
+    }
+    if (!stopper->waitForFinished(stopTimeoutMs)) {
+        qCDebug(lcFirmware) << "[stop command still running after" << stopTimeoutMs << "ms]";
+        connect(stopper, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), stopper,
+            &QObject::deleteLater);
+        return;
+    }
+    delete stopper;
+}
+
+void WebProcess::OnStateChanged(QProcess::ProcessState newState)
+{
+    qCDebug(lcFirmware) << "OnStateChanged" << static_cast<int>(newState);
+}
+
+void WebProcess::OnError(QProcess::ProcessError error)
+{
+    qCDebug(lcFirmware) << "error:" << static_cast<int>(error);
+    // QProcess reports the crash while it still counts the child as running, and a start
+    // issued from here would be refused; the restart runs as soon as the child is wound up.
+    if (error == QProcess::Crashed)
+        QMetaObject::invokeMethod(this, &WebProcess::startServer, Qt::QueuedConnection);
+}
+
+void WebProcess::OnFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    qCDebug(lcFirmware) << "exitCode:" << exitCode << "exitStatus:" << static_cast<int>(exitStatus);
+}
+
+void WebProcess::OnReadyReadStandardOutput() { }
+
+} // namespace norvex::regist

@@ -1,0 +1,274 @@
+// WebProcess against a stand-in runtime: a small shell script named like the node.js runtime
+// that writes down how it was started. This checks what the tool runs, where and with which
+// arguments, and how it reacts to the child; the real start and stop are in tst_webserver.
+#include "constants.h"
+#include "webprocess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace norvex::regist;
+
+namespace {
+
+const char fakeRuntime[] = R"SH(#!/bin/sh
+# Stand-in for the node.js runtime: records one block per run.
+{
+    printf 'cwd=%s\n' "$(pwd -P)"
+    for a in "$@"; do printf 'arg=%s\n' "$a"; done
+    printf 'root=%s\n' "$FOREVER_ROOT"
+    printf 'nodeenv=%s\n' "$NODE_ENV"
+    printf 'end\n'
+} >> "$FAKE_RECORD"
+case "$2" in
+start)
+    if [ -n "$FAKE_CRASH_ONCE" ] && [ ! -e "$FAKE_CRASH_ONCE" ]; then
+        : > "$FAKE_CRASH_ONCE"
+        kill -SEGV $$
+    fi
+    echo $$ > "$FAKE_RECORD.pid"
+    exec sleep "${FAKE_START_SLEEP:-0}"
+    ;;
+stop)
+    sleep "${FAKE_STOP_SLEEP:-0}"
+    : > "$FAKE_RECORD.stopped"
+    ;;
+esac
+exit 0
+)SH";
+
+struct Run
+{
+    QString cwd;
+    QStringList args;
+    QString foreverRoot;
+    QString nodeEnv;
+};
+
+class FakeApp
+{
+public:
+    explicit FakeApp(const QString &subPath = QString())
+    {
+        QVERIFY(m_tmp.isValid());
+        m_appDir = QDir(m_tmp.path()).filePath(subPath.isEmpty() ? QStringLiteral("app") : subPath);
+        QVERIFY(QDir().mkpath(webDir()));
+        QFile runtime(QDir(webDir()).filePath(WebProcess::runtimeFileName()));
+        QVERIFY(runtime.open(QIODevice::WriteOnly));
+        runtime.write(fakeRuntime);
+        runtime.close();
+        QVERIFY(
+            runtime.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        qputenv("FAKE_RECORD", record().toLocal8Bit());
+        qunsetenv("FAKE_CRASH_ONCE");
+        qunsetenv("FAKE_START_SLEEP");
+        qunsetenv("FAKE_STOP_SLEEP");
+    }
+    QString appDir() const { return m_appDir; }
+    QString webDir() const { return QDir(m_appDir).filePath(QStringLiteral("webserver")); }
+    QString canonicalWebDir() const { return QFileInfo(webDir()).canonicalFilePath(); }
+    QString record() const { return QDir(m_tmp.path()).filePath(QStringLiteral("record")); }
+    QString tmp() const { return m_tmp.path(); }
+
+    QList<Run> runs() const
+    {
+        QList<Run> result;
+        QFile f(record());
+        if (!f.open(QIODevice::ReadOnly))
+            return result;
+        Run run;
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        for (const QString &line : lines) {
+            if (line.startsWith("cwd="))
+                run.cwd = line.mid(4);
+            else if (line.startsWith("arg="))
+                run.args << line.mid(4);
+            else if (line.startsWith("root="))
+                run.foreverRoot = line.mid(5);
+            else if (line.startsWith("nodeenv="))
+                run.nodeEnv = line.mid(8);
+            else if (line == "end") {
+                result << run;
+                run = Run();
+            }
+        }
+        return result;
+    }
+
+private:
+    QTemporaryDir m_tmp;
+    QString m_appDir;
+};
+
+QStringList startArguments()
+{
+    return { "node_modules/forever/bin/forever", "start", "-a", "--uid", constants::webProcessIdentifier,
+        "bin/www" };
+}
+
+} // namespace
+
+class TestWebProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<QProcess::ExitStatus>();
+        qRegisterMetaType<QProcess::ProcessError>();
+    }
+    void init()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("the stand-in runtime is a POSIX shell script");
+#endif
+    }
+    void startRunsForeverInWebServerFolder();
+    void stopRunsForeverStopForTheSameUid_data();
+    void stopRunsForeverStopForTheSameUid();
+    void stopWaitsAtMostThreeSeconds();
+    void missingWebServerFolderOnlyLogs();
+    void crashedStartIsRestarted();
+    void destroyingEndsTheChildWithoutRestart();
+};
+
+void TestWebProcess::startRunsForeverInWebServerFolder()
+{
+    FakeApp app;
+    qunsetenv("NODE_ENV");
+    WebProcess web;
+    web.setApplicationDir(app.appDir());
+    QSignalSpy finished(&web, SIGNAL(finished(int, QProcess::ExitStatus)));
+    web.startServer();
+    QVERIFY(finished.wait(10000));
+
+    QCOMPARE(web.program(), QDir(app.webDir()).filePath(WebProcess::runtimeFileName()));
+    QCOMPARE(web.workingDirectory(), QDir(app.webDir()).absolutePath());
+    const QList<Run> runs = app.runs();
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.first().cwd, app.canonicalWebDir());
+    QCOMPARE(runs.first().args, startArguments());
+    QCOMPARE(runs.first().nodeEnv, QStringLiteral("production"));
+    QCOMPARE(qgetenv("NODE_ENV"), QByteArray("production"));
+    // forever keeps its files in the tool's own folder, not in ~/.forever.
+    QCOMPARE(runs.first().foreverRoot, QDir(app.webDir()).filePath("forever"));
+    QVERIFY(QFileInfo(runs.first().foreverRoot).isDir());
+}
+
+void TestWebProcess::stopRunsForeverStopForTheSameUid_data()
+{
+    QTest::addColumn<QString>("subPath");
+    QTest::newRow("short path") << QString();
+    // Deep enough that the stop command line is far past 255 UTF-16 units.
+    QString deep;
+    for (int i = 0; i < 12; ++i)
+        deep += QStringLiteral("a folder with a rather long name, ünïcödé %1/").arg(i);
+    QTest::newRow("long path") << deep + QStringLiteral("app");
+}
+
+void TestWebProcess::stopRunsForeverStopForTheSameUid()
+{
+    QFETCH(QString, subPath);
+    FakeApp app(subPath);
+    WebProcess web;
+    web.setApplicationDir(app.appDir());
+    QSignalSpy finished(&web, SIGNAL(finished(int, QProcess::ExitStatus)));
+    web.startServer();
+    QVERIFY(finished.wait(10000));
+
+    web.stopServer();
+    const QList<Run> runs = app.runs();
+    QCOMPARE(runs.size(), 2);
+    const Run stop = runs.at(1);
+    QVERIFY2(stop.args.join(' ').size() > (subPath.isEmpty() ? 0 : 300), qPrintable(stop.args.join(' ')));
+    QCOMPARE(stop.cwd, app.canonicalWebDir());
+    QCOMPARE(stop.args,
+        QStringList({ QDir(app.webDir()).filePath("node_modules/forever/bin/forever"), "stop",
+            constants::webProcessIdentifier }));
+    QCOMPARE(stop.args.last(), runs.at(0).args.at(4)); // the uid the start registered
+    QCOMPARE(stop.foreverRoot, runs.at(0).foreverRoot);
+    QVERIFY(QFile::exists(app.record() + ".stopped")); // it was waited for
+}
+
+void TestWebProcess::stopWaitsAtMostThreeSeconds()
+{
+    FakeApp app;
+    const int stopSeconds = 8;
+    qputenv("FAKE_STOP_SLEEP", QByteArray::number(stopSeconds));
+    WebProcess web;
+    web.setApplicationDir(app.appDir());
+
+    QElapsedTimer clock;
+    clock.start();
+    web.stopServer();
+    const qint64 waited = clock.elapsed();
+    // The stop command is still running (it sleeps far longer than the wait); stopServer has
+    // returned anyway and left it to finish by itself.
+    QVERIFY2(!QFile::exists(app.record() + ".stopped"), "stopServer waited for the whole stop command");
+    QVERIFY2(waited >= WebProcess::stopTimeoutMs - 200 && waited < stopSeconds * 1000,
+        qPrintable(QString::number(waited)));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(app.record() + ".stopped"), (stopSeconds + 10) * 1000);
+    QCOMPARE(app.runs().size(), 1);
+}
+
+void TestWebProcess::missingWebServerFolderOnlyLogs()
+{
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    WebProcess web;
+    web.setApplicationDir(empty.path());
+    QSignalSpy errors(&web, &QProcess::errorOccurred);
+    web.startServer();
+    QTRY_COMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().first().value<QProcess::ProcessError>(), QProcess::FailedToStart);
+    QTest::qWait(300);
+    QCOMPARE(errors.size(), 1); // not retried
+    QCOMPARE(web.state(), QProcess::NotRunning);
+    web.stopServer(); // fails to start as well; only logged
+}
+
+void TestWebProcess::crashedStartIsRestarted()
+{
+    FakeApp app;
+    qputenv("FAKE_CRASH_ONCE", QDir(app.tmp()).filePath("crashed").toLocal8Bit());
+    WebProcess web;
+    web.setApplicationDir(app.appDir());
+    QSignalSpy finished(&web, SIGNAL(finished(int, QProcess::ExitStatus)));
+    web.startServer();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
+    QCOMPARE(finished.at(0).at(1).value<QProcess::ExitStatus>(), QProcess::CrashExit);
+    QCOMPARE(finished.at(1).at(1).value<QProcess::ExitStatus>(), QProcess::NormalExit);
+    const QList<Run> runs = app.runs();
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs.at(1).args, startArguments());
+}
+
+void TestWebProcess::destroyingEndsTheChildWithoutRestart()
+{
+    FakeApp app;
+    qputenv("FAKE_START_SLEEP", "60");
+    auto *web = new WebProcess;
+    web->setApplicationDir(app.appDir());
+    web->startServer();
+    QTRY_VERIFY(QFile::exists(app.record() + ".pid"));
+    QFile pidFile(app.record() + ".pid");
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const QByteArray pid = pidFile.readAll().trimmed();
+    QVERIFY(!pid.isEmpty());
+
+    delete web; // ends the running child; that must not count as a crash to restart from
+    QTest::qWait(300);
+    QCOMPARE(app.runs().size(), 1);
+#ifdef Q_OS_LINUX
+    QVERIFY2(!QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid)),
+        "the child outlived its WebProcess");
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestWebProcess)
+#include "tst_webprocess.moc"

@@ -1,0 +1,336 @@
+// The real firmware web server: node.js and forever from <bin>/webserver, driven by WebProcess,
+// inside a network namespace of this test's own (port 9001 stays private to it). Start, download
+// a firmware file over loopback, try to get out of the firmware folder, stop, and check that
+// nothing is left listening or running.
+#include "constants.h"
+#include "privatenetwork.h"
+#include "webprocess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace norvex::regist;
+
+namespace {
+
+constexpr quint16 port = 9001;
+const QByteArray secretMarker = "TOPSECRET-7f3a";
+
+struct HttpReply
+{
+    bool complete = false;
+    int status = 0;
+    QMap<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+};
+
+// A bare HTTP/1.1 client: the request target goes out exactly as given (no normalising of
+// ".." or escapes, which is the point of the traversal checks).
+HttpReply httpRequest(
+    const QByteArray &method, const QByteArray &target, const QByteArray &extraHeaders = QByteArray())
+{
+    HttpReply reply;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(3000))
+        return reply;
+    socket.write(method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1:9001\r\nConnection: close\r\n"
+        + extraHeaders + "\r\n");
+    QByteArray raw;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(1000)) {
+            if (socket.state() != QAbstractSocket::ConnectedState)
+                break;
+            continue;
+        }
+        raw += socket.readAll();
+    }
+    raw += socket.readAll();
+    const int end = raw.indexOf("\r\n\r\n");
+    if (end < 0)
+        return reply;
+    const QList<QByteArray> lines = raw.left(end).split('\n');
+    const QList<QByteArray> statusLine = lines.first().trimmed().split(' ');
+    if (statusLine.size() < 2)
+        return reply;
+    reply.status = statusLine.at(1).toInt();
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = lines.at(i).indexOf(':');
+        if (colon > 0)
+            reply.headers.insert(
+                lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
+    }
+    reply.body = raw.mid(end + 4);
+    reply.complete = true;
+    return reply;
+}
+
+bool portAccepts()
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(1000);
+}
+
+// LISTEN entries for the port in /proc/net/tcp, as "address:port" in the kernel's hex form.
+QStringList listeners()
+{
+    QStringList result;
+    QFile tcp(QStringLiteral("/proc/net/tcp"));
+    if (!tcp.open(QIODevice::ReadOnly))
+        return result;
+    const QString portHex = QStringLiteral(":%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    const QStringList lines = QString::fromLatin1(tcp.readAll()).split('\n');
+    for (const QString &line : lines) {
+        const QStringList cols = line.simplified().split(' ');
+        if (cols.size() > 3 && cols.at(1).endsWith(portHex) && cols.at(3) == QLatin1String("0A"))
+            result << cols.at(1);
+    }
+    return result;
+}
+
+// Processes started for this test: they all carry its FOREVER_ROOT in their environment.
+QList<qint64> processesWithEnvironment(const QByteArray &entry)
+{
+    QList<qint64> pids;
+    const QStringList procs = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : procs) {
+        bool ok = false;
+        const qint64 pid = name.toLongLong(&ok);
+        if (!ok || pid == QCoreApplication::applicationPid())
+            continue;
+        QFile env(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!env.open(QIODevice::ReadOnly))
+            continue;
+        if (env.readAll().split('\0').contains(entry))
+            pids << pid;
+    }
+    return pids;
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        data[i] = static_cast<char>(QRandomGenerator::global()->generate() & 0xff);
+    return data;
+}
+
+bool copyFile(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+} // namespace
+
+class TestWebServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void servesFirmwareFile();
+    void refusesAnythingElse_data();
+    void refusesAnythingElse();
+    void stopLeavesNothingBehind();
+    void cleanupTestCase();
+
+private:
+    QTemporaryDir m_tmp;
+    QString m_appDir;
+    QString m_webDir;
+    QString m_firmwareName;
+    QByteArray m_firmware;
+    std::unique_ptr<WebProcess> m_web;
+    bool m_stopped = false;
+    int m_firmwareGets = 0;
+};
+
+void TestWebServer::initTestCase()
+{
+    qRegisterMetaType<QProcess::ExitStatus>();
+    const QString reason = testing::privateNetworkSkipReason();
+    if (!reason.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("needs a private network namespace for port 9001: ") + reason));
+
+    const QString built
+        = QDir(qEnvironmentVariable("TAVRINEL_BIN_DIR", QCoreApplication::applicationDirPath()))
+              .filePath(QStringLiteral("webserver"));
+    const QString runtime = QDir(built).filePath(WebProcess::runtimeFileName());
+    const QString foreverScript = QDir(built).filePath(QStringLiteral("node_modules/forever/bin/forever"));
+    if (!QFileInfo(runtime).isExecutable() || !QFileInfo::exists(foreverScript))
+        QSKIP(qPrintable(QStringLiteral("the web application in %1 has no runtime or no node_modules: run "
+                                        "scripts/setup, then build tavrinel_webserver")
+                             .arg(built)));
+
+    // A web application folder of this test's own, so that forever's files and the firmware
+    // folder are private to it: the small files copied, node_modules and the runtime linked.
+    QVERIFY(m_tmp.isValid());
+    m_appDir = QDir(m_tmp.path()).filePath(QStringLiteral("app"));
+    m_webDir = QDir(m_appDir).filePath(QStringLiteral("webserver"));
+    QVERIFY(QDir().mkpath(m_webDir + QStringLiteral("/bin")));
+    QVERIFY(QDir().mkpath(m_webDir + QStringLiteral("/routes/build_firmwares/sub")));
+    QVERIFY(copyFile(built + "/app.js", m_webDir + "/app.js"));
+    QVERIFY(copyFile(built + "/bin/www", m_webDir + "/bin/www"));
+    QVERIFY(QFile::link(QFileInfo(built + "/node_modules").canonicalFilePath(), m_webDir + "/node_modules"));
+    QVERIFY(
+        QFile::link(QFileInfo(runtime).canonicalFilePath(), m_webDir + "/" + WebProcess::runtimeFileName()));
+
+    m_firmwareName = QStringLiteral("X_RQT201A_a_b_c_d_e_V1.0.1148_f_g_Stable.web");
+    m_firmware = randomBytes(3 * 1024 * 1024 + 123);
+    auto put = [](const QString &path, const QByteArray &data) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+    };
+    QVERIFY(put(m_webDir + "/routes/build_firmwares/" + m_firmwareName, m_firmware));
+    QVERIFY(put(m_webDir + "/routes/build_firmwares/.hidden.web", secretMarker));
+    QVERIFY(put(m_webDir + "/routes/build_firmwares/sub/inner.web", secretMarker));
+    QVERIFY(put(m_appDir + "/secret.txt", secretMarker));
+    QVERIFY(put(m_tmp.path() + "/secret.txt", secretMarker));
+
+    QVERIFY2(!portAccepts(), "port 9001 is taken in this namespace before the start");
+
+    m_web = std::make_unique<WebProcess>();
+    m_web->setApplicationDir(m_appDir);
+    QSignalSpy finished(m_web.get(), SIGNAL(finished(int, QProcess::ExitStatus)));
+    m_web->startServer();
+    QVERIFY2(finished.wait(30000), "the forever start command did not finish");
+    QCOMPARE(finished.first().at(1).value<QProcess::ExitStatus>(), QProcess::NormalExit);
+    QTRY_VERIFY_WITH_TIMEOUT(portAccepts(), 30000);
+}
+
+void TestWebServer::servesFirmwareFile()
+{
+    const QByteArray target = constants::firmwarePathPrefix.toUtf8() + m_firmwareName.toUtf8();
+    const QByteArray length = QByteArray::number(m_firmware.size());
+
+    HttpReply get = httpRequest("GET", target);
+    ++m_firmwareGets;
+    QVERIFY(get.complete);
+    QCOMPARE(get.status, 200);
+    QCOMPARE(get.headers.value("content-length"), length);
+    QCOMPARE(get.body.size(), m_firmware.size());
+    QVERIFY(get.body == m_firmware);
+
+    const HttpReply head = httpRequest("HEAD", target);
+    QCOMPARE(head.status, 200);
+    QCOMPARE(head.headers.value("content-length"), length);
+    QVERIFY(head.body.isEmpty());
+
+    const HttpReply range = httpRequest("GET", target, "Range: bytes=1000000-1000999\r\n");
+    ++m_firmwareGets;
+    QCOMPARE(range.status, 206);
+    QCOMPARE(range.headers.value("content-range"), "bytes 1000000-1000999/" + length);
+    QCOMPARE(range.headers.value("content-length"), QByteArray("1000"));
+    QVERIFY(range.body == m_firmware.mid(1000000, 1000));
+
+    // Listening on every IPv4 address of the machine.
+    QCOMPARE(listeners(), QStringList { QStringLiteral("00000000:2329") });
+}
+
+void TestWebServer::refusesAnythingElse_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    const QByteArray tmp = QDir(m_tmp.path()).canonicalPath().toUtf8();
+    const QByteArray tmpEncoded = QUrl::toPercentEncoding(QString::fromUtf8(tmp));
+    QTest::newRow("dot-dot") << QByteArray("/firmwares/self/../../../secret.txt");
+    QTest::newRow("dot-dot to app") << QByteArray("/firmwares/self/../../app.js");
+    QTest::newRow("encoded dots") << QByteArray("/firmwares/self/%2e%2e/%2e%2e/%2e%2e/secret.txt");
+    QTest::newRow("encoded slashes") << QByteArray("/firmwares/self/..%2f..%2f..%2fsecret.txt");
+    QTest::newRow("all encoded") << QByteArray("/firmwares/self/%2E%2E%2F%2E%2E%2F%2E%2E%2Fsecret.txt");
+    QTest::newRow("backslashes") << QByteArray("/firmwares/self/..%5c..%5c..%5csecret.txt");
+    QTest::newRow("double encoded") << QByteArray("/firmwares/self/%252e%252e%252f%252e%252e%252fsecret.txt");
+    QTest::newRow("absolute") << QByteArray("/firmwares/self/") + tmp + "/secret.txt";
+    QTest::newRow("absolute encoded") << QByteArray("/firmwares/self/") + tmpEncoded + "%2Fsecret.txt";
+    QTest::newRow("dot-file") << QByteArray("/firmwares/self/.hidden.web");
+    QTest::newRow("dot-file encoded") << QByteArray("/firmwares/self/%2ehidden.web");
+    QTest::newRow("nul") << QByteArray("/firmwares/self/.hidden.web%00");
+    QTest::newRow("folder listing") << QByteArray("/firmwares/self/");
+    QTest::newRow("folder without slash") << QByteArray("/firmwares/self");
+    QTest::newRow("sub-folder listing") << QByteArray("/firmwares/self/sub/");
+    QTest::newRow("parent folder") << QByteArray("/firmwares/");
+    QTest::newRow("root") << QByteArray("/");
+    QTest::newRow("application file") << QByteArray("/app.js");
+    QTest::newRow("missing file") << QByteArray("/firmwares/self/none.web");
+    QTest::newRow("absolute-form target") << QByteArray("http://127.0.0.1:9001/../secret.txt");
+}
+
+void TestWebServer::refusesAnythingElse()
+{
+    QFETCH(QByteArray, target);
+    const HttpReply reply = httpRequest("GET", target);
+    QVERIFY(reply.complete);
+    QVERIFY2(reply.status >= 400 && reply.status < 500, qPrintable(QString::number(reply.status)));
+    QVERIFY(!reply.body.contains(secretMarker));
+    QVERIFY(!reply.body.contains("require("));
+    QVERIFY(!reply.body.contains("<a href")); // no listing either
+    // The server is still there after each attempt.
+    QVERIFY(portAccepts());
+}
+
+void TestWebServer::stopLeavesNothingBehind()
+{
+    const QString foreverRoot = m_web->foreverRoot();
+    QCOMPARE(foreverRoot, QDir(m_webDir).filePath("forever"));
+    const QByteArray rootEntry = "FOREVER_ROOT=" + QDir::toNativeSeparators(foreverRoot).toUtf8();
+    QVERIFY2(
+        processesWithEnvironment(rootEntry).size() >= 2, "expected forever's monitor and the application");
+
+    m_web->stopServer();
+    m_stopped = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(listeners().isEmpty(), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        processesWithEnvironment(rootEntry).isEmpty(), "node processes left after the stop", 10000);
+
+    // One log line per request, kept in forever's folder of the tool's own.
+    int lines = 0;
+    QDirIterator it(foreverRoot, { QStringLiteral("*.log") }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile log(it.next());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : log.readAll().split('\n'))
+            if (line.contains(" GET ") && line.contains(m_firmwareName.toUtf8()))
+                ++lines;
+    }
+    QCOMPARE(lines, m_firmwareGets);
+}
+
+void TestWebServer::cleanupTestCase()
+{
+    if (!m_web)
+        return;
+    if (!m_stopped)
+        m_web->stopServer();
+    // Whatever a failed run left behind is ended here, by process id.
+    const QByteArray rootEntry = "FOREVER_ROOT=" + QDir::toNativeSeparators(m_web->foreverRoot()).toUtf8();
+    for (qint64 pid : processesWithEnvironment(rootEntry))
+        QProcess::execute(QStringLiteral("kill"), { QStringLiteral("-9"), QString::number(pid) });
+    m_web.reset();
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int exitCode = 0;
+    if (testing::runInPrivateNetwork(&exitCode))
+        return exitCode;
+    TestWebServer test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_webserver.moc"

@@ -1,0 +1,108 @@
+'use strict';
+
+// Publishes the firmware folder (routes/build_firmwares) to the access points under
+// /firmwares/self/<file name>. Only plain files directly inside that folder are served:
+// no directory listings, no dot-files, nothing reached through "..", separators or
+// absolute paths, encoded or not. Every request leaves one line in the log.
+
+const http = require('http');
+const path = require('path');
+const serveStatic = require('serve-static');
+
+const PREFIX = '/firmwares/self/';
+const FIRMWARE_DIR = path.join(__dirname, 'routes', 'build_firmwares');
+
+// Firmware files are large; bigger reads keep the number of chunks per download low.
+const READ_CHUNK = 1024 * 1024;
+
+function firmwareName(target) {
+    if (typeof target !== 'string' || !target.startsWith(PREFIX)) {
+        return null;
+    }
+    const query = target.indexOf('?');
+    const encoded = target.slice(PREFIX.length, query >= 0 ? query : undefined);
+    let name;
+    try {
+        name = decodeURIComponent(encoded);
+    } catch (e) {
+        return null;
+    }
+    // One path segment, a plain name: no separators of any platform, no drive or stream
+    // designators, no NUL, nothing hidden (which also covers "." and "..").
+    if (name.length === 0 || name.startsWith('.') || /[\/\\:\0]/.test(name)) {
+        return null;
+    }
+    return name;
+}
+
+function printable(text) {
+    return String(text).replace(/[^\x21-\x7e]/g, (c) => '%' + c.charCodeAt(0).toString(16).padStart(2, '0'));
+}
+
+function createApp(options) {
+    const opts = options || {};
+    const root = opts.root || FIRMWARE_DIR;
+    const log = opts.log || ((line) => process.stdout.write(line + '\n'));
+    const serve = serveStatic(root, {
+        index: false,
+        redirect: false,
+        dotfiles: 'ignore',
+        fallthrough: false,
+        acceptRanges: true,
+        etag: true,
+        lastModified: true,
+        highWaterMark: READ_CHUNK,
+    });
+
+    function refuse(res, status) {
+        const body = http.STATUS_CODES[status] || 'Error';
+        res.statusCode = status;
+        res.setHeader('Content-Type', 'text/plain; charset=utf-8');
+        res.setHeader('Content-Length', Buffer.byteLength(body));
+        res.setHeader('X-Content-Type-Options', 'nosniff');
+        res.end(body);
+    }
+
+    return function app(req, res) {
+        const started = process.hrtime.bigint();
+        const target = req.url;
+        res.on('close', () => {
+            const ms = Number(process.hrtime.bigint() - started) / 1e6;
+            const length = res.getHeader('Content-Length');
+            log([
+                new Date().toISOString(),
+                printable(req.socket.remoteAddress || '-'),
+                printable(req.method),
+                printable(target),
+                res.statusCode,
+                length === undefined ? '-' : length,
+                ms.toFixed(1) + 'ms',
+                res.writableFinished ? 'done' : 'aborted',
+            ].join(' '));
+        });
+
+        if (req.method !== 'GET' && req.method !== 'HEAD') {
+            res.setHeader('Allow', 'GET, HEAD');
+            refuse(res, 405);
+            return;
+        }
+        const name = firmwareName(req.url);
+        if (name === null) {
+            refuse(res, 404);
+            return;
+        }
+        req.url = '/' + encodeURIComponent(name);
+        serve(req, res, (err) => {
+            if (res.headersSent) {
+                // The file failed while being sent: end the connection so that the
+                // client sees a short body instead of a complete-looking one.
+                res.destroy();
+                return;
+            }
+            const status = err && err.status >= 400 && err.status < 600 ? err.status : 404;
+            refuse(res, status);
+        });
+    };
+}
+
+module.exports = { createApp, firmwareName, PREFIX, FIRMWARE_DIR };
