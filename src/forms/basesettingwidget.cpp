@@ -338,10 +338,7 @@ QString BaseSettingWidget::managePassword() const
 
 int BaseSettingWidget::checkManagePassword()
 {
-    const QString password = ui->lineEditManagePassword->text();
-    if (password.isEmpty())
-        return showEmptyManagePasswordMessage(this);
-    return checkPassword(password, QObject::tr("Manage Password"), this);
+    return norvex::regist::checkManagePassword(ui->lineEditManagePassword->text(), this);
 }
 
 // An incomplete mask such as "255.255.255." would pass the bit test (an empty part counts as

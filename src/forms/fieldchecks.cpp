@@ -105,6 +105,13 @@ int checkPassword(const QString &password, const QString &label, QWidget *parent
     return checkPasswordCharacters(password, label, parent);
 }
 
+int checkManagePassword(const QString &password, QWidget *parent)
+{
+    if (password.isEmpty())
+        return showEmptyManagePasswordMessage(parent);
+    return checkPassword(password, QObject::tr("Manage Password"), parent);
+}
+
 int showSpaceAtEndsMessage(QWidget *parent, const QString &label)
 {
     return showMessage(parent, label + QObject::tr(" front and rear ends can't not be space character"));

@@ -27,6 +27,9 @@ bool containsIllegalChar(const QString &text);
 int checkSsid(const QString &ssid, const QString &label, QWidget *parent);
 int checkWirelessKey(const QString &key, const QString &label, QWidget *parent);
 int checkPassword(const QString &password, const QString &label, QWidget *parent);
+// The management password sent with every request: not empty, then the password rules with
+// the label "Manage Password".
+int checkManagePassword(const QString &password, QWidget *parent);
 
 // Message routines: each shows label + its fragment (or its fixed text) in a BaseDialog
 // with the given parent and returns the exec() result.

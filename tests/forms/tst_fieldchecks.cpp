@@ -191,6 +191,21 @@ void TestFieldChecks::rules_data()
     QTest::newRow("password accented")
         << "password" << QString(QChar(0xe9)) << pwLabel << pwLabel + kNotSingleByteFragment;
 
+    QTest::newRow("management password fine") << "manage"
+                                              << "admin"
+                                              << ""
+                                              << "";
+    QTest::newRow("management password empty") << "manage"
+                                               << ""
+                                               << ""
+                                               << "Manage password can not be null or empty";
+    QTest::newRow("management password semicolon") << "manage"
+                                                   << "ad;min"
+                                                   << ""
+                                                   << "Manage Password" + kIllegalFragment;
+    QTest::newRow("management password CJK") << "manage" << cjk(1) << ""
+                                             << "Manage Password" + kNotSingleByteFragment;
+
     // The message routines the callers use directly.
     QTest::newRow("address") << "address"
                              << ""
@@ -227,6 +242,8 @@ int runCheck(const QString &check, const QString &value, const QString &label, Q
         return checkWirelessKey(value, label, parent);
     if (check == QLatin1String("password"))
         return checkPassword(value, label, parent);
+    if (check == QLatin1String("manage"))
+        return checkManagePassword(value, parent);
     if (check == QLatin1String("address"))
         return showInvalidAddressMessage(parent, label);
     if (check == QLatin1String("empty"))
