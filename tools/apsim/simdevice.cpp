@@ -42,12 +42,23 @@ QJsonObject SimDevice::scanReply() const
     return reply;
 }
 
+QByteArray SimDevice::probeAnswer()
+{
+    if (m_probeAnswer.isEmpty()) {
+        m_probeAnswer = m_config.kind == SimConfig::Kind::Json
+            ? WireFormat::jsonFrame(m_config.mac, m_ip, scanReply())
+            : WireFormat::announceFrame(m_config.mac, m_ip);
+    }
+    return m_probeAnswer;
+}
+
 QStringList SimDevice::applySettings(const QJsonObject &request)
 {
     static const QStringList plainKeys { QStringLiteral("Mask"),      QStringLiteral("Gateway"),
                                          QStringLiteral("SchdReboot"), QStringLiteral("APName") };
     static const QStringList bandKeys { QStringLiteral("Ssid"), QStringLiteral("WlanKey"), QStringLiteral("Channel"),
                                         QStringLiteral("TxPower") };
+    m_probeAnswer.clear();
     QStringList taken;
     for (const QString &key : plainKeys) {
         if (request.value(key).isString()) {
@@ -80,6 +91,7 @@ QStringList SimDevice::applySettings(const QJsonObject &request)
 
 void SimDevice::restoreFactory()
 {
+    m_probeAnswer.clear();
     m_fields = m_config.fields;
     m_ip = m_config.ip;
     m_password = m_config.factoryPassword;
@@ -97,6 +109,7 @@ uint SimDevice::svn() const
 void SimDevice::setSvn(uint svn)
 {
     m_svn = svn;
+    m_probeAnswer.clear();
     if (m_config.kind != SimConfig::Kind::V1) {
         m_fields.insert(QStringLiteral("Svn"), QString::number(svn));
         if (m_fields.contains(QStringLiteral("fmVersion")))

@@ -24,6 +24,9 @@ public:
 
     // The Scan reply object (with "Action" = "Scan").
     QJsonObject scanReply() const;
+    // The whole answer to a probe (a Scan reply frame, or a short announcement), built once and
+    // again only after a change, so that a large burst leaves without delay.
+    QByteArray probeAnswer();
     // Applies the setting keys of a QuickSetting request; returns the keys it took.
     QStringList applySettings(const QJsonObject &request);
     // Back to the configured state, with the factory password.
@@ -54,6 +57,7 @@ private:
     qint64 m_silentUntilMs = 0;
     qint64 m_pendingSvn = -1;
     int m_silenceGeneration = 0;
+    QByteArray m_probeAnswer;
 };
 
 } // namespace norvex::regist::apsim

@@ -128,6 +128,8 @@ bool Simulator::start(QString *error)
         });
     }
 
+    for (SimDevice *device : m_jsonDevices)
+        device->probeAnswer(); // built now, not while the first probe waits
     int counts[3] = { 0, 0, 0 };
     for (const auto &device : m_devices)
         ++counts[int(device->kind())];
@@ -193,11 +195,8 @@ void Simulator::handleJsonDatagram(const QNetworkDatagram &datagram)
             const int n = int(answering.size());
             for (int i = 0; i < n; ++i) {
                 SimDevice *device = answering[size_t(i)];
-                const QByteArray reply = device->kind() == SimConfig::Kind::Json
-                    ? WireFormat::jsonFrame(device->mac(), device->ip(), device->scanReply())
-                    : WireFormat::announceFrame(device->mac(), device->ip());
-                queueReply(device, m_jsonSocket, reply, to, WireFormat::JsonToolPort,
-                           n > 1 ? double(m_config.spreadMs) * i / (n - 1) : 0.0, burst);
+                queueReply(device, m_jsonSocket, device->probeAnswer(), to, WireFormat::JsonToolPort,
+                           b.receivedMs + double(m_config.spreadMs) * i / n, burst);
             }
             line.insert(QStringLiteral("answered"), n);
             line.insert(QStringLiteral("silent"), int(m_jsonDevices.size()) - n);
@@ -360,7 +359,7 @@ void Simulator::handleV1Group(const QNetworkDatagram &datagram)
                        WireFormat::v1Reply(device->mac(), WireFormat::CmdDiscoverReply, QByteArray(),
                                            device->config().v1FirstByte),
                        datagram.senderAddress(), WireFormat::V1UnicastPort,
-                       n > 1 ? double(m_config.spreadMs) * i / (n - 1) : 0.0, burst);
+                       b.receivedMs + double(m_config.spreadMs) * i / n, burst);
         }
         line.insert(QStringLiteral("answered"), n);
         line.insert(QStringLiteral("silent"), int(m_v1Devices.size()) - n);
@@ -458,7 +457,7 @@ void Simulator::sendJsonReply(SimDevice *device, const QString &action, const QS
         ? QHostAddress(QString::fromLatin1(WireFormat::JsonGroup))
         : requester;
     queueReply(device, m_jsonSocket, WireFormat::jsonFrame(device->mac(), device->ip(), reply), to,
-               WireFormat::JsonToolPort, 0.0, -1);
+               WireFormat::JsonToolPort, m_log->elapsedMsExact(), -1);
 }
 
 void Simulator::sendV1Reply(SimDevice *device, quint16 code, const QByteArray &data, const QHostAddress &requester)
@@ -469,7 +468,7 @@ void Simulator::sendV1Reply(SimDevice *device, quint16 code, const QByteArray &d
                    { QStringLiteral("data"), QString::fromUtf8(data) } });
     queueReply(device, m_v1Sockets.value(device),
                WireFormat::v1Reply(device->mac(), code, data, device->config().v1FirstByte), requester,
-               WireFormat::V1UnicastPort, 0.0, -1);
+               WireFormat::V1UnicastPort, m_log->elapsedMsExact(), -1);
 }
 
 QByteArray Simulator::corrupted(const QByteArray &bytes, const QString &mode, bool v1)
@@ -507,7 +506,7 @@ QByteArray Simulator::corrupted(const QByteArray &bytes, const QString &mode, bo
 }
 
 void Simulator::queueReply(SimDevice *device, QUdpSocket *socket, const QByteArray &bytes, const QHostAddress &to,
-                           quint16 port, double offsetMs, int burst)
+                           quint16 port, double atMs, int burst)
 {
     const SimConfig::Faults &faults = device->config().faults;
     Burst *b = burst >= 0 ? &m_bursts[burst] : nullptr;
@@ -529,10 +528,10 @@ void Simulator::queueReply(SimDevice *device, QUdpSocket *socket, const QByteArr
         if (b)
             ++b->corrupted;
     }
-    double delay = offsetMs + faults.delayMs;
+    double dueMs = atMs + faults.delayMs;
     if (faults.jitterMs > 0)
-        delay += std::uniform_real_distribution<double>(0.0, faults.jitterMs)(m_rng);
-    const qint64 due = m_log->elapsedMsExact() * 1e6 + delay * 1e6;
+        dueMs += std::uniform_real_distribution<double>(0.0, faults.jitterMs)(m_rng);
+    const qint64 due = qint64(dueMs * 1e6);
     const int copies = roll(faults.duplicate) ? 2 : 1;
     if (b && copies == 2)
         ++b->duplicated;

@@ -69,9 +69,9 @@ private:
     void actOnRequest(SimDevice *device, const QJsonObject &request, const QHostAddress &requester,
                       QJsonObject *outcome);
 
-    // Sends a reply of a device after the device's faults and the given extra delay.
+    // Sends a reply of a device at atMs (log clock), after the device's own faults and delays.
     void queueReply(SimDevice *device, QUdpSocket *socket, const QByteArray &bytes, const QHostAddress &to,
-                    quint16 port, double offsetMs, int burst);
+                    quint16 port, double atMs, int burst);
     void sendJsonReply(SimDevice *device, const QString &action, const QString &result,
                        const QHostAddress &requester);
     void sendV1Reply(SimDevice *device, quint16 code, const QByteArray &data, const QHostAddress &requester);

@@ -1,0 +1,173 @@
+// One scan against D simulated devices of each protocol that all answer within a short burst.
+// Prints how many devices each result table lists and the longest stall of the event loop,
+// measured with a 1 ms timer that records the largest interval between its ticks.
+#include "apsimprocess.h"
+#include "communicationcenter.h"
+#include "netnsharness.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QTextStream>
+#include <QTimer>
+
+using namespace norvex::regist;
+using norvex::regist::apsim::ApSimProcess;
+using norvex::regist::apsim::NetnsHarness;
+
+namespace {
+
+// UDP counters of this namespace (/proc/net/snmp is per network namespace).
+QMap<QString, qint64> udpCounters()
+{
+    QMap<QString, qint64> counters;
+    QFile file(QStringLiteral("/proc/net/snmp"));
+    if (!file.open(QIODevice::ReadOnly))
+        return counters;
+    QStringList names;
+    while (!file.atEnd()) {
+        const QString line = QString::fromLatin1(file.readLine()).trimmed();
+        if (!line.startsWith(QLatin1String("Udp:")))
+            continue;
+        const QStringList parts = line.mid(4).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (names.isEmpty()) {
+            names = parts;
+        } else {
+            for (int i = 0; i < names.size() && i < parts.size(); ++i)
+                counters.insert(names.at(i), parts.at(i).toLongLong());
+            break;
+        }
+    }
+    return counters;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption devicesOpt(QStringLiteral("devices"), QStringLiteral("Devices of each protocol."),
+                                        QStringLiteral("D"), QStringLiteral("1000"));
+    const QCommandLineOption spreadOpt(QStringLiteral("spread-ms"),
+                                       QStringLiteral("Window in which all devices of one protocol answer."),
+                                       QStringLiteral("ms"), QStringLiteral("50"));
+    const QCommandLineOption collectOpt(QStringLiteral("collect-ms"),
+                                        QStringLiteral("Longest wait for the tables (the main window's collect time)."),
+                                        QStringLiteral("ms"), QStringLiteral("5000"));
+    parser.addOptions({ devicesOpt, spreadOpt, collectOpt });
+    parser.process(app);
+    const int devices = parser.value(devicesOpt).toInt();
+    const int spreadMs = parser.value(spreadOpt).toInt();
+    const int collectMs = parser.value(collectOpt).toInt();
+    if (devices <= 0 || devices > 60000) {
+        out << "discovery: --devices takes 1..60000\n";
+        return 2;
+    }
+
+    int exitCode = 0;
+    if (NetnsHarness::reexecInNamespaces(devices, &exitCode))
+        return exitCode;
+    QString why;
+    if (NetnsHarness::misplaced(&why)) {
+        out << "discovery: not in a private network namespace: " << why << '\n';
+        return 1;
+    }
+    const QString skip = NetnsHarness::skipReason();
+    if (!skip.isEmpty()) {
+        out << "discovery: SKIPPED: " << skip << '\n';
+        return 77;
+    }
+
+    ApSimProcess sim;
+    QString error;
+    const QJsonObject config { { QStringLiteral("spreadMs"), spreadMs },
+                               { QStringLiteral("generate"),
+                                 QJsonObject { { QStringLiteral("json"), devices }, { QStringLiteral("v1"), devices } } } };
+    if (!sim.start(config, {}, &error)) {
+        out << "discovery: apsim failed: " << error << '\n';
+        return 1;
+    }
+
+    CommunicationCenter *center = CommunicationCenter::instance();
+    QElapsedTimer clock;
+    qint64 lastTickNs = 0;
+    qint64 maxStallNs = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&]() {
+        const qint64 now = clock.nsecsElapsed();
+        maxStallNs = qMax(maxStallNs, now - lastTickNs);
+        lastTickNs = now;
+    });
+    qint64 allJsonNs = -1;
+    qint64 allV1Ns = -1;
+    QObject::connect(center, &CommunicationCenter::apDiscovered, [&](MAC, bool json) {
+        if (json && allJsonNs < 0 && center->jsonAps().size() == devices)
+            allJsonNs = clock.nsecsElapsed();
+        if (!json && allV1Ns < 0 && center->version1Aps().size() == devices)
+            allV1Ns = clock.nsecsElapsed();
+    });
+
+    const QMap<QString, qint64> before = udpCounters();
+    ticker.start();
+    clock.start();
+    lastTickNs = 0;
+    center->startScan();
+    const qint64 scanCallNs = clock.nsecsElapsed();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &app, &QCoreApplication::quit);
+    deadline.start(collectMs);
+    QTimer done;
+    QObject::connect(&done, &QTimer::timeout, [&]() {
+        if (allJsonNs >= 0 && allV1Ns >= 0 && center->pendingSends() == 0)
+            QCoreApplication::quit();
+    });
+    done.start(5);
+    QCoreApplication::exec();
+    ticker.stop();
+    // The stall counts up to the last tick; a stall still running at the end counts too.
+    maxStallNs = qMax(maxStallNs, clock.nsecsElapsed() - lastTickNs);
+    const QMap<QString, qint64> after = udpCounters();
+
+    // apsim's own account of its two bursts.
+    QJsonObject jsonBurst;
+    QJsonObject v1Burst;
+    sim.waitForLine([](const QJsonObject &l) { return l.value(QStringLiteral("event")).toString() == QLatin1String("burst")
+                                                 && l.value(QStringLiteral("trigger")).toString() == QLatin1String("probe"); },
+                    1000, &jsonBurst);
+    sim.waitForLine([](const QJsonObject &l) { return l.value(QStringLiteral("event")).toString() == QLatin1String("burst")
+                                                 && l.value(QStringLiteral("trigger")).toString() == QLatin1String("discover"); },
+                    1000, &v1Burst);
+    sim.stop();
+
+    const int json = center->jsonAps().size();
+    const int v1 = center->version1Aps().size();
+    const double maxStallMs = double(maxStallNs) / 1e6;
+    auto ms = [](qint64 ns) { return ns < 0 ? QStringLiteral("never") : QString::number(double(ns) / 1e6, 'f', 1); };
+    out << "discovered_json: " << json << '/' << devices << '\n';
+    out << "discovered_v1: " << v1 << '/' << devices << '\n';
+    out << "max_stall_ms: " << QString::number(maxStallMs, 'f', 1) << '\n';
+    out << "startscan_call_ms: " << ms(scanCallNs) << '\n';
+    out << "all_json_listed_after_ms: " << ms(allJsonNs) << '\n';
+    out << "all_v1_listed_after_ms: " << ms(allV1Ns) << '\n';
+    for (const auto &[name, burst] : { std::pair { QStringLiteral("json"), jsonBurst }, std::pair { QStringLiteral("v1"), v1Burst } }) {
+        out << "apsim_" << name << "_burst: sent " << burst.value(QStringLiteral("sent")).toInt() << ", first after "
+            << QString::number(burst.value(QStringLiteral("firstMs")).toDouble(), 'f', 1) << " ms, last after "
+            << QString::number(burst.value(QStringLiteral("lastMs")).toDouble(), 'f', 1) << " ms, send retries "
+            << burst.value(QStringLiteral("retries")).toInt() << '\n';
+    }
+    out << "udp_receive_buffer_errors: " << (after.value(QStringLiteral("RcvbufErrors")) - before.value(QStringLiteral("RcvbufErrors")))
+        << '\n';
+    out << "center_datagrams_read: " << center->datagramsRead() << ", dropped as malformed: " << center->datagramsDropped()
+        << '\n';
+    const bool met = json == devices && v1 == devices && maxStallMs < 50.0;
+    out << "targets (all listed, max_stall_ms < 50): " << (met ? "met" : "MISSED") << '\n';
+    return 0;
+}
