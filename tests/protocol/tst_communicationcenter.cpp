@@ -275,6 +275,7 @@ private slots:
         DeviceSocket devices;
         QVERIFY(devices.listenOn(kLocal, kDevicePort));
         devices.send(QByteArray("\x11\x00", 2), kLocal, 41986);
+        devices.send(QByteArray(), kLocal, 41986);
         devices.send(version1Reply(kMacA, Version1Codec::CsidReply, "A-1"), kLocal, 41986);
         devices.send(version1Reply(kMacA, Version1Codec::CsidReply, "A-1-2", 0x12), kLocal, 41986);
         devices.send(version1Reply(kMacD, Version1Codec::DiscoverReply, QByteArray()), kLocal, 41986);
@@ -285,8 +286,8 @@ private slots:
         // Loopback delivers during the send: one readiness pass must read everything queued.
         center.onSingleSocketReadyRead();
         center.onSocketReadyRead();
-        QCOMPARE(center.datagramsRead(), quint64(7));
-        QCOMPARE(center.datagramsDropped(), quint64(4));
+        QCOMPARE(center.datagramsRead(), quint64(8));
+        QCOMPARE(center.datagramsDropped(), quint64(5));
         QVERIFY(center.version1Aps().contains(kMacD));
         QCOMPARE(identities.size(), 1);
         QCOMPARE(identities.at(0).at(1).toString(), QStringLiteral("D"));
