@@ -186,10 +186,14 @@ void TestCommunicationCenterE2e::init()
 
 void TestCommunicationCenterE2e::cleanup()
 {
-    if (QTest::currentTestFailed() && m_sim)
+    const bool started = !m_sim->lines().isEmpty();
+    const bool clean = m_sim->stop();
+    if (QTest::currentTestFailed() || (started && !clean))
         qWarning("apsim output:\n%s", qPrintable(m_sim->output()));
     delete m_sim;
     m_sim = nullptr;
+    if (started)
+        QVERIFY2(clean, "apsim did not end cleanly (crash or sanitizer report)");
 }
 
 void TestCommunicationCenterE2e::scanFillsBothTables()

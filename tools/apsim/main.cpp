@@ -7,15 +7,20 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <QTimer>
+
+#include <atomic>
 #include <csignal>
 
 using namespace norvex::regist::apsim;
 
 namespace {
 
-void quitOnSignal(int)
+std::atomic<bool> g_stop { false };
+
+void stopOnSignal(int)
 {
-    QCoreApplication::quit();
+    g_stop = true; // only this in the handler; the event loop polls it
 }
 
 } // namespace
@@ -49,8 +54,14 @@ int main(int argc, char *argv[])
         return 1;
     }
     // Ends cleanly on TERM/INT so that the log is complete.
-    std::signal(SIGTERM, quitOnSignal);
-    std::signal(SIGINT, quitOnSignal);
+    std::signal(SIGTERM, stopOnSignal);
+    std::signal(SIGINT, stopOnSignal);
+    QTimer stopPoll;
+    QObject::connect(&stopPoll, &QTimer::timeout, [] {
+        if (g_stop)
+            QCoreApplication::quit();
+    });
+    stopPoll.start(20);
     QTextStream(stdout) << "apsim: ready, " << config.devices.size() << " devices\n" << Qt::flush;
     const int rc = QCoreApplication::exec();
     log.write({ { QStringLiteral("event"), QStringLiteral("stopped") } });

@@ -72,15 +72,17 @@ bool ApSimProcess::start(const QJsonObject &config, const QStringList &extraArgu
     return true;
 }
 
-void ApSimProcess::stop()
+bool ApSimProcess::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(2000);
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+            return false;
+        }
     }
+    return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
 }
 
 QString ApSimProcess::output() const

@@ -21,7 +21,9 @@ public:
     // Writes config to a file, starts apsim with it and waits (event loop running) until apsim
     // logs that it is ready. False with a message on failure.
     bool start(const QJsonObject &config, const QStringList &extraArguments = {}, QString *error = nullptr);
-    void stop();
+    // Ends apsim (TERM, then KILL). True when it ended by itself with exit code 0 (a sanitizer
+    // report, a crash or a refusal to start gives false).
+    bool stop();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
 
     // Every line logged so far, in order.
