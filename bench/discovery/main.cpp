@@ -3,12 +3,14 @@
 // measured with a 1 ms timer that records the largest interval between its ticks.
 #include "apsimprocess.h"
 #include "communicationcenter.h"
+#include "jsoncodec.h"
 #include "netnsharness.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
 #include <QTimer>
@@ -41,6 +43,31 @@ QMap<QString, qint64> udpCounters()
         }
     }
     return counters;
+}
+
+// Cost of reading one Scan reply like those the simulated devices send (20 keys, ~500 bytes).
+double microsecondsPerScanReply()
+{
+    QJsonObject scan;
+    const char *keys[] = { "APName", "Mask", "Gateway", "Dns1", "Dns2", "Ssid2g", "WlanKey2g", "Channel2g",
+                           "StaNum2g", "TxPower2g", "Ssid5g", "WlanKey5g", "Channel5g", "StaNum5g", "TxPower5g",
+                           "CSID", "Svn", "SchdReboot", "fmVersion", "hardwareVersion", "softModel" };
+    for (const char *key : keys)
+        scan.insert(QLatin1String(key), QStringLiteral("value-%1").arg(qstrlen(key)));
+    scan.insert(QStringLiteral("Action"), QStringLiteral("Scan"));
+    const QByteArray text = QJsonDocument(scan).toJson(QJsonDocument::Compact);
+    QByteArray frame = QByteArray::fromHex("100202aa170000010a4f000117");
+    frame.append(char(text.size() >> 8));
+    frame.append(char(text.size() & 0xFF));
+    frame.append(text);
+    constexpr int rounds = 20000;
+    QElapsedTimer timer;
+    timer.start();
+    int found = 0;
+    for (int i = 0; i < rounds; ++i)
+        found += JsonCodec::readDeviceFrame(frame).mac != 0 ? 1 : 0;
+    const double us = double(timer.nsecsElapsed()) / 1e3 / rounds;
+    return found == rounds ? us : -1.0;
 }
 
 } // namespace
@@ -100,9 +127,13 @@ int main(int argc, char *argv[])
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
+    qint64 maxStallAtNs = 0;
     QObject::connect(&ticker, &QTimer::timeout, [&]() {
         const qint64 now = clock.nsecsElapsed();
-        maxStallNs = qMax(maxStallNs, now - lastTickNs);
+        if (now - lastTickNs > maxStallNs) {
+            maxStallNs = now - lastTickNs;
+            maxStallAtNs = lastTickNs;
+        }
         lastTickNs = now;
     });
     qint64 allJsonNs = -1;
@@ -114,10 +145,22 @@ int main(int argc, char *argv[])
             allV1Ns = clock.nsecsElapsed();
     });
 
-    const QMap<QString, qint64> before = udpCounters();
-    ticker.start();
+    // Baseline: the same measurement over an idle second, for the noise of this machine.
     clock.start();
+    ticker.start();
+    {
+        QTimer idle;
+        idle.setSingleShot(true);
+        QObject::connect(&idle, &QTimer::timeout, &app, &QCoreApplication::quit);
+        idle.start(1000);
+        QCoreApplication::exec();
+    }
+    const double idleStallMs = double(maxStallNs) / 1e6;
+
+    const QMap<QString, qint64> before = udpCounters();
+    clock.restart();
     lastTickNs = 0;
+    maxStallNs = 0;
     center->startScan();
     const qint64 scanCallNs = clock.nsecsElapsed();
     QTimer deadline;
@@ -154,6 +197,8 @@ int main(int argc, char *argv[])
     out << "discovered_json: " << json << '/' << devices << '\n';
     out << "discovered_v1: " << v1 << '/' << devices << '\n';
     out << "max_stall_ms: " << QString::number(maxStallMs, 'f', 1) << '\n';
+    out << "max_stall_began_after_ms: " << ms(maxStallAtNs) << '\n';
+    out << "idle_max_stall_ms (same timer, 1 s without traffic): " << QString::number(idleStallMs, 'f', 1) << '\n';
     out << "startscan_call_ms: " << ms(scanCallNs) << '\n';
     out << "all_json_listed_after_ms: " << ms(allJsonNs) << '\n';
     out << "all_v1_listed_after_ms: " << ms(allV1Ns) << '\n';
@@ -167,6 +212,7 @@ int main(int argc, char *argv[])
         << '\n';
     out << "center_datagrams_read: " << center->datagramsRead() << ", dropped as malformed: " << center->datagramsDropped()
         << '\n';
+    out << "center_parse_us_per_scan_reply: " << QString::number(microsecondsPerScanReply(), 'f', 1) << '\n';
     const bool met = json == devices && v1 == devices && maxStallMs < 50.0;
     out << "targets (all listed, max_stall_ms < 50): " << (met ? "met" : "MISSED") << '\n';
     return 0;
