@@ -142,6 +142,7 @@ private slots:
     void upgrades_data();
     void upgrades();
     void damagedRepliesAreDroppedAndGoodOnesKept();
+    void rescanEmptiesTablesAndCountsLateReplies();
 };
 
 bool TestCommunicationCenterE2e::startSim(const QJsonArray &devices, const QStringList &extra)
@@ -551,6 +552,38 @@ void TestCommunicationCenterE2e::damagedRepliesAreDroppedAndGoodOnesKept()
     QTest::qWait(300);
     QCOMPARE(identities.count(), 1);
     QCOMPARE(identities.first().at(0).value<MAC>(), v1Good);
+}
+
+void TestCommunicationCenterE2e::rescanEmptiesTablesAndCountsLateReplies()
+{
+    QVERIFY(startSim(standardDevices()));
+    QVERIFY(scanFor(5, 3));
+    m_sim->stop();
+    // Now every answer comes 400 ms late.
+    QVERIFY(startSim(standardDevices(), { QStringLiteral("--delay-ms"), QStringLiteral("400") }));
+    center()->startScan();
+    QCOMPARE(center()->jsonAps().size(), 0);
+    QCOMPARE(center()->version1Aps().size(), 0);
+    QVERIFY(m_sim->waitForLine(
+        [](const QJsonObject &l) { return l.value(QStringLiteral("kind")).toString() == QLatin1String("probe"); },
+        2000));
+    // A second scan while the answers to the first are on their way: they count for it, so the
+    // tables are full well before the answers to the second probe (>= 550 ms later) can come.
+    QElapsedTimer sinceRescan;
+    sinceRescan.start();
+    center()->startScan();
+    QCOMPARE(center()->jsonAps().size(), 0);
+    while ((center()->jsonAps().size() < 5 || center()->version1Aps().size() < 3) && sinceRescan.elapsed() < 3000)
+        QTest::qWait(5);
+    const qint64 full = sinceRescan.elapsed();
+    QCOMPARE(center()->jsonAps().size(), 5);
+    QCOMPARE(center()->version1Aps().size(), 3);
+    // First answers due at most 400 ms after the rescan, second ones at least 550 ms after it.
+    QVERIFY2(full < 475, qPrintable(QStringLiteral("full after %1 ms").arg(full)));
+    QTest::qWait(600); // the answers to the second probe change nothing
+    QCOMPARE(center()->jsonAps().size(), 5);
+    QCOMPARE(center()->version1Aps().size(), 3);
+    QCOMPARE(m_sim->linesWhere(QStringLiteral("kind"), QStringLiteral("probe")).size(), 2);
 }
 
 int main(int argc, char *argv[])
