@@ -50,8 +50,8 @@ double microsecondsPerScanReply()
 {
     QJsonObject scan;
     const char *keys[] = { "APName", "Mask", "Gateway", "Dns1", "Dns2", "Ssid2g", "WlanKey2g", "Channel2g",
-                           "StaNum2g", "TxPower2g", "Ssid5g", "WlanKey5g", "Channel5g", "StaNum5g", "TxPower5g",
-                           "CSID", "Svn", "SchdReboot", "fmVersion", "hardwareVersion", "softModel" };
+        "StaNum2g", "TxPower2g", "Ssid5g", "WlanKey5g", "Channel5g", "StaNum5g", "TxPower5g", "CSID", "Svn",
+        "SchdReboot", "fmVersion", "hardwareVersion", "softModel" };
     for (const char *key : keys)
         scan.insert(QLatin1String(key), QStringLiteral("value-%1").arg(qstrlen(key)));
     scan.insert(QStringLiteral("Action"), QStringLiteral("Scan"));
@@ -78,14 +78,14 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption devicesOpt(QStringLiteral("devices"), QStringLiteral("Devices of each protocol."),
-                                        QStringLiteral("D"), QStringLiteral("1000"));
+    const QCommandLineOption devicesOpt(QStringLiteral("devices"),
+        QStringLiteral("Devices of each protocol."), QStringLiteral("D"), QStringLiteral("1000"));
     const QCommandLineOption spreadOpt(QStringLiteral("spread-ms"),
-                                       QStringLiteral("Window in which all devices of one protocol answer."),
-                                       QStringLiteral("ms"), QStringLiteral("50"));
+        QStringLiteral("Window in which all devices of one protocol answer."), QStringLiteral("ms"),
+        QStringLiteral("50"));
     const QCommandLineOption collectOpt(QStringLiteral("collect-ms"),
-                                        QStringLiteral("Longest wait for the tables (the main window's collect time)."),
-                                        QStringLiteral("ms"), QStringLiteral("5000"));
+        QStringLiteral("Longest wait for the tables (the main window's collect time)."), QStringLiteral("ms"),
+        QStringLiteral("5000"));
     parser.addOptions({ devicesOpt, spreadOpt, collectOpt });
     parser.process(app);
     const int devices = parser.value(devicesOpt).toInt();
@@ -113,8 +113,8 @@ int main(int argc, char *argv[])
     ApSimProcess sim;
     QString error;
     const QJsonObject config { { QStringLiteral("spreadMs"), spreadMs },
-                               { QStringLiteral("generate"),
-                                 QJsonObject { { QStringLiteral("json"), devices }, { QStringLiteral("v1"), devices } } } };
+        { QStringLiteral("generate"),
+            QJsonObject { { QStringLiteral("json"), devices }, { QStringLiteral("v1"), devices } } } };
     if (!sim.start(config, {}, &error)) {
         out << "discovery: apsim failed: " << error << '\n';
         return 1;
@@ -182,36 +182,47 @@ int main(int argc, char *argv[])
     // apsim's own account of its two bursts.
     QJsonObject jsonBurst;
     QJsonObject v1Burst;
-    sim.waitForLine([](const QJsonObject &l) { return l.value(QStringLiteral("event")).toString() == QLatin1String("burst")
-                                                 && l.value(QStringLiteral("trigger")).toString() == QLatin1String("probe"); },
-                    1000, &jsonBurst);
-    sim.waitForLine([](const QJsonObject &l) { return l.value(QStringLiteral("event")).toString() == QLatin1String("burst")
-                                                 && l.value(QStringLiteral("trigger")).toString() == QLatin1String("discover"); },
-                    1000, &v1Burst);
+    sim.waitForLine(
+        [](const QJsonObject &l) {
+            return l.value(QStringLiteral("event")).toString() == QLatin1String("burst")
+                && l.value(QStringLiteral("trigger")).toString() == QLatin1String("probe");
+        },
+        1000, &jsonBurst);
+    sim.waitForLine(
+        [](const QJsonObject &l) {
+            return l.value(QStringLiteral("event")).toString() == QLatin1String("burst")
+                && l.value(QStringLiteral("trigger")).toString() == QLatin1String("discover");
+        },
+        1000, &v1Burst);
     sim.stop();
 
     const int json = center->jsonAps().size();
     const int v1 = center->version1Aps().size();
     const double maxStallMs = double(maxStallNs) / 1e6;
-    auto ms = [](qint64 ns) { return ns < 0 ? QStringLiteral("never") : QString::number(double(ns) / 1e6, 'f', 1); };
+    auto ms = [](qint64 ns) {
+        return ns < 0 ? QStringLiteral("never") : QString::number(double(ns) / 1e6, 'f', 1);
+    };
     out << "discovered_json: " << json << '/' << devices << '\n';
     out << "discovered_v1: " << v1 << '/' << devices << '\n';
     out << "max_stall_ms: " << QString::number(maxStallMs, 'f', 1) << '\n';
     out << "max_stall_began_after_ms: " << ms(maxStallAtNs) << '\n';
-    out << "idle_max_stall_ms (same timer, 1 s without traffic): " << QString::number(idleStallMs, 'f', 1) << '\n';
+    out << "idle_max_stall_ms (same timer, 1 s without traffic): " << QString::number(idleStallMs, 'f', 1)
+        << '\n';
     out << "startscan_call_ms: " << ms(scanCallNs) << '\n';
     out << "all_json_listed_after_ms: " << ms(allJsonNs) << '\n';
     out << "all_v1_listed_after_ms: " << ms(allV1Ns) << '\n';
-    for (const auto &[name, burst] : { std::pair { QStringLiteral("json"), jsonBurst }, std::pair { QStringLiteral("v1"), v1Burst } }) {
-        out << "apsim_" << name << "_burst: sent " << burst.value(QStringLiteral("sent")).toInt() << ", first after "
-            << QString::number(burst.value(QStringLiteral("firstMs")).toDouble(), 'f', 1) << " ms, last after "
-            << QString::number(burst.value(QStringLiteral("lastMs")).toDouble(), 'f', 1) << " ms, send retries "
-            << burst.value(QStringLiteral("retries")).toInt() << '\n';
+    for (const auto &[name, burst] :
+        { std::pair { QStringLiteral("json"), jsonBurst }, std::pair { QStringLiteral("v1"), v1Burst } }) {
+        out << "apsim_" << name << "_burst: sent " << burst.value(QStringLiteral("sent")).toInt()
+            << ", first after " << QString::number(burst.value(QStringLiteral("firstMs")).toDouble(), 'f', 1)
+            << " ms, last after " << QString::number(burst.value(QStringLiteral("lastMs")).toDouble(), 'f', 1)
+            << " ms, send retries " << burst.value(QStringLiteral("retries")).toInt() << '\n';
     }
-    out << "udp_receive_buffer_errors: " << (after.value(QStringLiteral("RcvbufErrors")) - before.value(QStringLiteral("RcvbufErrors")))
+    out << "udp_receive_buffer_errors: "
+        << (after.value(QStringLiteral("RcvbufErrors")) - before.value(QStringLiteral("RcvbufErrors")))
         << '\n';
-    out << "center_datagrams_read: " << center->datagramsRead() << ", dropped as malformed: " << center->datagramsDropped()
-        << '\n';
+    out << "center_datagrams_read: " << center->datagramsRead()
+        << ", dropped as malformed: " << center->datagramsDropped() << '\n';
     out << "center_parse_us_per_scan_reply: " << QString::number(microsecondsPerScanReply(), 'f', 1) << '\n';
     const bool met = json == devices && v1 == devices && maxStallMs < 50.0;
     out << "targets (all listed, max_stall_ms < 50): " << (met ? "met" : "MISSED") << '\n';

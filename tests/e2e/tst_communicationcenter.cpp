@@ -52,23 +52,22 @@ QJsonArray standardDevices()
 {
     QJsonArray devices;
     devices.append(device(QStringLiteral("json"), J1, QStringLiteral("10.77.9.1"),
-                          { { QStringLiteral("fields"),
-                              QJsonObject { { QStringLiteral("APName"), QStringLiteral("lobby") },
-                                            { QStringLiteral("WlanKey2g"), QStringLiteral("k2-secret") },
-                                            { QStringLiteral("Channel5g"), QJsonValue::Null } } } }));
+        { { QStringLiteral("fields"),
+            QJsonObject { { QStringLiteral("APName"), QStringLiteral("lobby") },
+                { QStringLiteral("WlanKey2g"), QStringLiteral("k2-secret") },
+                { QStringLiteral("Channel5g"), QJsonValue::Null } } } }));
     devices.append(device(QStringLiteral("json"), J2, QStringLiteral("10.77.9.2")));
     devices.append(device(QStringLiteral("json"), J3, QStringLiteral("10.77.9.3"),
-                          { { QStringLiteral("fields"),
-                              QJsonObject { { QStringLiteral("Channel2g"), QStringLiteral("0") },
-                                            { QStringLiteral("Svn"), QStringLiteral("1205") } } } }));
+        { { QStringLiteral("fields"),
+            QJsonObject { { QStringLiteral("Channel2g"), QStringLiteral("0") },
+                { QStringLiteral("Svn"), QStringLiteral("1205") } } } }));
     devices.append(device(QStringLiteral("announce"), A1, QStringLiteral("10.77.9.11")));
     devices.append(device(QStringLiteral("announce"), A2, QStringLiteral("10.77.9.12")));
     const MAC v1[] = { V1, V2, V3 };
     for (int i = 0; i < 3; ++i) {
         devices.append(device(QStringLiteral("v1"), v1[i], NetnsHarness::version1Address(i),
-                              { { QStringLiteral("csid"), QStringLiteral("RQT203A") },
-                                { QStringLiteral("middle"), QStringLiteral("7") },
-                                { QStringLiteral("svn"), 900 + i } }));
+            { { QStringLiteral("csid"), QStringLiteral("RQT203A") },
+                { QStringLiteral("middle"), QStringLiteral("7") }, { QStringLiteral("svn"), 900 + i } }));
     }
     return devices;
 }
@@ -76,9 +75,10 @@ QJsonArray standardDevices()
 QJsonObject config(const QJsonArray &devices)
 {
     return { { QStringLiteral("seed"), 7 },
-             { QStringLiteral("defaults"),
-               QJsonObject { { QStringLiteral("password"), Password }, { QStringLiteral("silentMs"), SilentMs } } },
-             { QStringLiteral("devices"), devices } };
+        { QStringLiteral("defaults"),
+            QJsonObject {
+                { QStringLiteral("password"), Password }, { QStringLiteral("silentMs"), SilentMs } } },
+        { QStringLiteral("devices"), devices } };
 }
 
 struct Reply
@@ -98,7 +98,7 @@ QList<Reply> replies(const QSignalSpy &spy)
     QList<Reply> out;
     for (const QList<QVariant> &args : spy)
         out << Reply { args.at(0).value<MAC>(), int(args.at(1).value<APAction>()),
-                       int(args.at(2).value<ActionResult>()) };
+            int(args.at(2).value<ActionResult>()) };
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -111,7 +111,12 @@ namespace QTest {
 template<>
 char *toString(const Reply &r)
 {
-    return qstrdup(QStringLiteral("(%1, action %2, result %3)").arg(text(r.mac)).arg(r.action).arg(r.result).toUtf8().constData());
+    return qstrdup(QStringLiteral("(%1, action %2, result %3)")
+                       .arg(text(r.mac))
+                       .arg(r.action)
+                       .arg(r.result)
+                       .toUtf8()
+                       .constData());
 }
 } // namespace QTest
 
@@ -125,7 +130,10 @@ private:
     // Scans and waits until the tables hold the given numbers of devices.
     bool scanFor(int json, int v1, int timeoutMs = 5000);
     // The request lines apsim logged, in order.
-    QVector<QJsonObject> requests() const { return m_sim->linesWhere(QStringLiteral("kind"), QStringLiteral("request")); }
+    QVector<QJsonObject> requests() const
+    {
+        return m_sim->linesWhere(QStringLiteral("kind"), QStringLiteral("request"));
+    }
 
     ApSimProcess *m_sim = nullptr;
 
@@ -165,7 +173,7 @@ bool TestCommunicationCenterE2e::scanFor(int json, int v1, int timeoutMs)
         QTest::qWait(10);
     }
     qWarning("scan found %d JSON and %d version-1 devices, expected %d and %d", center()->jsonAps().size(),
-             center()->version1Aps().size(), json, v1);
+        center()->version1Aps().size(), json, v1);
     return false;
 }
 
@@ -245,17 +253,20 @@ void TestCommunicationCenterE2e::scanFillsBothTables()
     QVERIFY(!old.jsonProtocol);
 
     // What the devices saw: one Discover, then one probe at least 100 ms later.
-    const QVector<QJsonObject> discovers = m_sim->linesWhere(QStringLiteral("kind"), QStringLiteral("discover"));
+    const QVector<QJsonObject> discovers
+        = m_sim->linesWhere(QStringLiteral("kind"), QStringLiteral("discover"));
     const QVector<QJsonObject> probes = m_sim->linesWhere(QStringLiteral("kind"), QStringLiteral("probe"));
     QCOMPARE(discovers.size(), 1);
     QCOMPARE(probes.size(), 1);
-    QCOMPARE(discovers[0].value(QStringLiteral("hex")).toString(), QStringLiteral("10 00 00 05 ff ff 00 01 00"));
+    QCOMPARE(
+        discovers[0].value(QStringLiteral("hex")).toString(), QStringLiteral("10 00 00 05 ff ff 00 01 00"));
     QCOMPARE(discovers[0].value(QStringLiteral("to")).toString(), QStringLiteral("239.255.255.250"));
     QCOMPARE(probes[0].value(QStringLiteral("hex")).toString(),
-             QStringLiteral("10 00 11 11 11 11 11 11 c0 a8 01 01 16 00 00 00 00 00 00 00"));
+        QStringLiteral("10 00 11 11 11 11 11 11 c0 a8 01 01 16 00 00 00 00 00 00 00"));
     QCOMPARE(probes[0].value(QStringLiteral("to")).toString(), QStringLiteral("239.255.255.254"));
     QVERIFY(!probes[0].contains(QStringLiteral("error")));
-    const double gap = probes[0].value(QStringLiteral("t")).toDouble() - discovers[0].value(QStringLiteral("t")).toDouble();
+    const double gap = probes[0].value(QStringLiteral("t")).toDouble()
+        - discovers[0].value(QStringLiteral("t")).toDouble();
     QVERIFY2(gap >= 95.0, qPrintable(QStringLiteral("probe %1 ms after Discover").arg(gap)));
 }
 
@@ -266,26 +277,26 @@ void TestCommunicationCenterE2e::requestsReachTheListedDevices_data()
     QTest::addColumn<QList<Reply>>("expected");
 
     const QJsonObject reboot { { QStringLiteral("Action"), QStringLiteral("RebootSystem") },
-                               { QStringLiteral("AuthPassword"), Password } };
+        { QStringLiteral("AuthPassword"), Password } };
     QJsonObject wrong = reboot;
     wrong.insert(QStringLiteral("AuthPassword"), QStringLiteral("not-it"));
-    QTest::newRow("reboot two devices") << reboot << QList<MAC> { J1, J3 }
-                                        << QList<Reply> { { J1, RebootSystem, Success }, { J3, RebootSystem, Success } };
+    QTest::newRow("reboot two devices")
+        << reboot << QList<MAC> { J1, J3 }
+        << QList<Reply> { { J1, RebootSystem, Success }, { J3, RebootSystem, Success } };
     QTest::newRow("reboot, wrong password")
         << wrong << QList<MAC> { J1, J2 }
         << QList<Reply> { { J1, RebootSystem, PasswordError }, { J2, RebootSystem, PasswordError } };
     QTest::newRow("restore") << QJsonObject { { QStringLiteral("Action"), QStringLiteral("LoadDefSettings") },
-                                              { QStringLiteral("AuthPassword"), Password } }
+        { QStringLiteral("AuthPassword"), Password } }
                              << QList<MAC> { J2 } << QList<Reply> { { J2, LoadDefSettings, Success } };
     const QJsonObject settings { { QStringLiteral("Action"), QStringLiteral("QuickSetting") },
-                                 { QStringLiteral("AuthPassword"), Password },
-                                 { QStringLiteral("APName"), QStringLiteral("hall") },
-                                 { QStringLiteral("Ssid2g"), QStringLiteral("net") },
-                                 { QStringLiteral("WlanKey2g"), QString() },
-                                 { QStringLiteral("TxPower2g"), QStringLiteral("50") },
-                                 { QStringLiteral("WlanKey5g"), QStringLiteral("k5-secret") } };
+        { QStringLiteral("AuthPassword"), Password }, { QStringLiteral("APName"), QStringLiteral("hall") },
+        { QStringLiteral("Ssid2g"), QStringLiteral("net") }, { QStringLiteral("WlanKey2g"), QString() },
+        { QStringLiteral("TxPower2g"), QStringLiteral("50") },
+        { QStringLiteral("WlanKey5g"), QStringLiteral("k5-secret") } };
     QTest::newRow("quick settings") << settings << QList<MAC> { J2, J3 }
-                                    << QList<Reply> { { J2, QuickSetting, Success }, { J3, QuickSetting, Success } };
+                                    << QList<Reply> { { J2, QuickSetting, Success },
+                                           { J3, QuickSetting, Success } };
     QJsonObject settingsWrong = settings;
     settingsWrong.insert(QStringLiteral("AuthPassword"), QString());
     QTest::newRow("quick settings, empty password")
@@ -319,9 +330,12 @@ void TestCommunicationCenterE2e::requestsReachTheListedDevices()
     const QVector<QJsonObject> logged = requests();
     QCOMPARE(logged.size(), 1);
     const QJsonObject line = logged.first();
-    QVERIFY2(!line.contains(QStringLiteral("error")), qPrintable(line.value(QStringLiteral("error")).toString()));
-    QVERIFY(line.value(QStringLiteral("head")).toString().startsWith(QStringLiteral("10 01 00 19 de bd 01 c7")));
-    QCOMPARE(line.value(QStringLiteral("lengthField")).toInt(), line.value(QStringLiteral("textLength")).toInt());
+    QVERIFY2(
+        !line.contains(QStringLiteral("error")), qPrintable(line.value(QStringLiteral("error")).toString()));
+    QVERIFY(
+        line.value(QStringLiteral("head")).toString().startsWith(QStringLiteral("10 01 00 19 de bd 01 c7")));
+    QCOMPARE(
+        line.value(QStringLiteral("lengthField")).toInt(), line.value(QStringLiteral("textLength")).toInt());
     QVERIFY2(line.value(QStringLiteral("canonical")).toBool(), "the JSON text is not the indented form");
     QCOMPARE(line.value(QStringLiteral("to")).toString(), QStringLiteral("239.255.255.254"));
     const QJsonObject json = line.value(QStringLiteral("json")).toObject();
@@ -329,7 +343,7 @@ void TestCommunicationCenterE2e::requestsReachTheListedDevices()
     QCOMPARE(json.keys(), expectedKeys);
     QCOMPARE(json.value(QStringLiteral("APMACLIST")).toArray(), macs);
     QCOMPARE(json.value(QStringLiteral("AuthPassword")).toString(),
-             sha(sent.value(QStringLiteral("AuthPassword")).toString()));
+        sha(sent.value(QStringLiteral("AuthPassword")).toString()));
     for (const QString &key : expectedKeys) {
         if (key != QLatin1String("APMACLIST") && !key.startsWith(QLatin1String("WlanKey"))
             && key != QLatin1String("AuthPassword"))
@@ -348,13 +362,13 @@ void TestCommunicationCenterE2e::settingsAndPasswordChangeShowInLaterScans()
         return center()->sendJson(request) && spy.wait(3000) && spy.count() == count;
     };
     QVERIFY(send({ { QStringLiteral("Action"), QStringLiteral("QuickSetting") },
-                   { QStringLiteral("AuthPassword"), Password },
-                   { QStringLiteral("APName"), QStringLiteral("hall") },
-                   { QStringLiteral("Ipaddr"), QStringLiteral("10.77.9.99") },
-                   { QStringLiteral("Ssid2g"), QStringLiteral("net-2") },
-                   { QStringLiteral("Channel2g"), QStringLiteral("11") },
-                   { QStringLiteral("WlanKey2g"), QStringLiteral("wpa-key-1") } },
-                 1));
+                     { QStringLiteral("AuthPassword"), Password },
+                     { QStringLiteral("APName"), QStringLiteral("hall") },
+                     { QStringLiteral("Ipaddr"), QStringLiteral("10.77.9.99") },
+                     { QStringLiteral("Ssid2g"), QStringLiteral("net-2") },
+                     { QStringLiteral("Channel2g"), QStringLiteral("11") },
+                     { QStringLiteral("WlanKey2g"), QStringLiteral("wpa-key-1") } },
+        1));
     QCOMPARE(replies(spy), (QList<Reply> { { J2, QuickSetting, Success } }));
     QVERIFY(scanFor(5, 3));
     APInfo info = center()->jsonAps().value(J2);
@@ -366,22 +380,22 @@ void TestCommunicationCenterE2e::settingsAndPasswordChangeShowInLaterScans()
     QCOMPARE(info.key2g, QStringLiteral("wpa-key-1"));
 
     const QString newPassword = QStringLiteral("e2e-new-9031");
-    QVERIFY(send({ { QStringLiteral("Action"), QStringLiteral("QuickSetting") },
-                   { QStringLiteral("AuthPassword"), Password },
-                   { QStringLiteral("ModifyPassword"), newPassword } },
-                 1));
+    QVERIFY(send(
+        { { QStringLiteral("Action"), QStringLiteral("QuickSetting") },
+            { QStringLiteral("AuthPassword"), Password }, { QStringLiteral("ModifyPassword"), newPassword } },
+        1));
     QCOMPARE(replies(spy), (QList<Reply> { { J2, QuickSetting, Success } }));
     const QJsonObject logged = requests().last().value(QStringLiteral("json")).toObject();
     QCOMPARE(logged.value(QStringLiteral("ModifyPassword")).toString(), sha(newPassword));
 
     // The old password is refused now, the new one accepted; the restore brings the old back.
     const QJsonObject reboot { { QStringLiteral("Action"), QStringLiteral("RebootSystem") },
-                               { QStringLiteral("AuthPassword"), Password } };
+        { QStringLiteral("AuthPassword"), Password } };
     QVERIFY(send(reboot, 1));
     QCOMPARE(replies(spy), (QList<Reply> { { J2, RebootSystem, PasswordError } }));
     QVERIFY(send({ { QStringLiteral("Action"), QStringLiteral("LoadDefSettings") },
-                   { QStringLiteral("AuthPassword"), newPassword } },
-                 1));
+                     { QStringLiteral("AuthPassword"), newPassword } },
+        1));
     QCOMPARE(replies(spy), (QList<Reply> { { J2, LoadDefSettings, Success } }));
     QVERIFY(m_sim->waitForLine(
         [](const QJsonObject &l) {
@@ -414,11 +428,13 @@ void TestCommunicationCenterE2e::version1CsidIdentities()
     QCOMPARE(seen.value(V3), qMakePair(QStringLiteral("RQT203A"), 902u));
 
     // Each QueryCsid went by unicast to its device, 110 ms or more after the one before.
-    const QVector<QJsonObject> queries = m_sim->linesWhere(QStringLiteral("kind"), QStringLiteral("query-csid"));
+    const QVector<QJsonObject> queries
+        = m_sim->linesWhere(QStringLiteral("kind"), QStringLiteral("query-csid"));
     QCOMPARE(queries.size(), 3);
     QStringList addresses;
     for (int i = 0; i < queries.size(); ++i) {
-        QCOMPARE(queries[i].value(QStringLiteral("hex")).toString(), QStringLiteral("10 00 00 04 00 35 00 00"));
+        QCOMPARE(
+            queries[i].value(QStringLiteral("hex")).toString(), QStringLiteral("10 00 00 04 00 35 00 00"));
         QVERIFY(!queries[i].contains(QStringLiteral("error")));
         addresses << queries[i].value(QStringLiteral("to")).toString();
         if (i > 0) {
@@ -428,8 +444,9 @@ void TestCommunicationCenterE2e::version1CsidIdentities()
         }
     }
     addresses.sort();
-    QCOMPARE(addresses, (QStringList { NetnsHarness::version1Address(0), NetnsHarness::version1Address(1),
-                                       NetnsHarness::version1Address(2) }));
+    QCOMPARE(addresses,
+        (QStringList { NetnsHarness::version1Address(0), NetnsHarness::version1Address(1),
+            NetnsHarness::version1Address(2) }));
 }
 
 void TestCommunicationCenterE2e::upgrades_data()
@@ -473,11 +490,10 @@ void TestCommunicationCenterE2e::upgrades()
             ? QString::fromLatin1(QCryptographicHash::hash(firmware, QCryptographicHash::Md5).toHex())
             : QStringLiteral("0123456789abcdef0123456789abcdef");
         QVERIFY(center()->sendJson({ { QStringLiteral("Action"), QStringLiteral("RemoteUpgradeFW") },
-                                     { QStringLiteral("AuthPassword"), Password },
-                                     { QStringLiteral("APMACLIST"), QJsonArray { text(J1) } },
-                                     { QStringLiteral("Port"), QStringLiteral("9001") },
-                                     { QStringLiteral("Url"), path },
-                                     { QStringLiteral("magicid"), md5 } }));
+            { QStringLiteral("AuthPassword"), Password },
+            { QStringLiteral("APMACLIST"), QJsonArray { text(J1) } },
+            { QStringLiteral("Port"), QStringLiteral("9001") }, { QStringLiteral("Url"), path },
+            { QStringLiteral("magicid"), md5 } }));
     }
     QTRY_COMPARE_WITH_TIMEOUT(actions.count(), 1, 5000);
     QCOMPARE(replies(actions), (QList<Reply> { { target, RemoteUpgradeFW, expectedResult } }));
@@ -485,7 +501,9 @@ void TestCommunicationCenterE2e::upgrades()
 
     QJsonObject outcome;
     QVERIFY(m_sim->waitForLine(
-        [](const QJsonObject &l) { return l.value(QStringLiteral("event")).toString() == QLatin1String("upgrade"); },
+        [](const QJsonObject &l) {
+            return l.value(QStringLiteral("event")).toString() == QLatin1String("upgrade");
+        },
         3000, &outcome));
     QCOMPARE(outcome.value(QStringLiteral("ok")).toBool(), expectedResult == 0);
     if (expectedResult == 0) {
@@ -513,28 +531,36 @@ void TestCommunicationCenterE2e::damagedRepliesAreDroppedAndGoodOnesKept()
 {
     auto faulty = [](const QString &mode, double corrupt, double duplicate = 0.0, int delay = 0) {
         return QJsonObject { { QStringLiteral("faults"),
-                               QJsonObject { { QStringLiteral("corrupt"), corrupt },
-                                             { QStringLiteral("corruptMode"), mode },
-                                             { QStringLiteral("duplicate"), duplicate },
-                                             { QStringLiteral("delayMs"), delay } } } };
+            QJsonObject { { QStringLiteral("corrupt"), corrupt }, { QStringLiteral("corruptMode"), mode },
+                { QStringLiteral("duplicate"), duplicate }, { QStringLiteral("delayMs"), delay } } } };
     };
     const MAC badLength = 0x024000000001, badJson = 0x024000000002, noAddress = 0x024000000003,
               twice = 0x024000000004, late = 0x024000000005, cut = 0x024000000006;
     const MAC v1Actor0 = 0x025000000001, v1Cut = 0x025000000002, v1Good = 0x025000000003,
               v1Twice = 0x025000000004, v1Garbage = 0x025000000005;
     QJsonArray devices;
-    devices.append(device(QStringLiteral("json"), badLength, QStringLiteral("10.77.9.21"), faulty(QStringLiteral("length"), 1)));
-    devices.append(device(QStringLiteral("json"), badJson, QStringLiteral("10.77.9.22"), faulty(QStringLiteral("garbage"), 1)));
-    devices.append(device(QStringLiteral("json"), noAddress, QStringLiteral("10.77.9.23"), faulty(QStringLiteral("header"), 1)));
-    devices.append(device(QStringLiteral("json"), cut, QStringLiteral("10.77.9.26"), faulty(QStringLiteral("truncate"), 1)));
-    devices.append(device(QStringLiteral("json"), twice, QStringLiteral("10.77.9.24"), faulty(QStringLiteral("length"), 0, 1)));
-    devices.append(device(QStringLiteral("announce"), late, QStringLiteral("10.77.9.25"), faulty(QStringLiteral("length"), 0, 0, 400)));
+    devices.append(device(QStringLiteral("json"), badLength, QStringLiteral("10.77.9.21"),
+        faulty(QStringLiteral("length"), 1)));
+    devices.append(device(
+        QStringLiteral("json"), badJson, QStringLiteral("10.77.9.22"), faulty(QStringLiteral("garbage"), 1)));
+    devices.append(device(QStringLiteral("json"), noAddress, QStringLiteral("10.77.9.23"),
+        faulty(QStringLiteral("header"), 1)));
+    devices.append(device(
+        QStringLiteral("json"), cut, QStringLiteral("10.77.9.26"), faulty(QStringLiteral("truncate"), 1)));
+    devices.append(device(
+        QStringLiteral("json"), twice, QStringLiteral("10.77.9.24"), faulty(QStringLiteral("length"), 0, 1)));
+    devices.append(device(QStringLiteral("announce"), late, QStringLiteral("10.77.9.25"),
+        faulty(QStringLiteral("length"), 0, 0, 400)));
     // Version 1, in this order: a reply with actor 0, one cut to 3 bytes, then good ones behind them.
-    devices.append(device(QStringLiteral("v1"), v1Actor0, NetnsHarness::version1Address(0), faulty(QStringLiteral("header"), 1)));
-    devices.append(device(QStringLiteral("v1"), v1Cut, NetnsHarness::version1Address(1), faulty(QStringLiteral("truncate"), 1)));
+    devices.append(device(QStringLiteral("v1"), v1Actor0, NetnsHarness::version1Address(0),
+        faulty(QStringLiteral("header"), 1)));
+    devices.append(device(QStringLiteral("v1"), v1Cut, NetnsHarness::version1Address(1),
+        faulty(QStringLiteral("truncate"), 1)));
     devices.append(device(QStringLiteral("v1"), v1Good, NetnsHarness::version1Address(2)));
-    devices.append(device(QStringLiteral("v1"), v1Twice, NetnsHarness::version1Address(3), faulty(QStringLiteral("length"), 0, 1)));
-    devices.append(device(QStringLiteral("v1"), v1Garbage, NetnsHarness::version1Address(4), faulty(QStringLiteral("garbage"), 1)));
+    devices.append(device(QStringLiteral("v1"), v1Twice, NetnsHarness::version1Address(3),
+        faulty(QStringLiteral("length"), 0, 1)));
+    devices.append(device(QStringLiteral("v1"), v1Garbage, NetnsHarness::version1Address(4),
+        faulty(QStringLiteral("garbage"), 1)));
     QVERIFY(startSim(devices));
 
     QVERIFY(scanFor(2, 2));
@@ -565,7 +591,9 @@ void TestCommunicationCenterE2e::rescanEmptiesTablesAndCountsLateReplies()
     QCOMPARE(center()->jsonAps().size(), 0);
     QCOMPARE(center()->version1Aps().size(), 0);
     QVERIFY(m_sim->waitForLine(
-        [](const QJsonObject &l) { return l.value(QStringLiteral("kind")).toString() == QLatin1String("probe"); },
+        [](const QJsonObject &l) {
+            return l.value(QStringLiteral("kind")).toString() == QLatin1String("probe");
+        },
         2000));
     // A second scan while the answers to the first are on their way: they count for it, so the
     // tables are full well before the answers to the second probe (>= 550 ms later) can come.
@@ -573,7 +601,8 @@ void TestCommunicationCenterE2e::rescanEmptiesTablesAndCountsLateReplies()
     sinceRescan.start();
     center()->startScan();
     QCOMPARE(center()->jsonAps().size(), 0);
-    while ((center()->jsonAps().size() < 5 || center()->version1Aps().size() < 3) && sinceRescan.elapsed() < 3000)
+    while ((center()->jsonAps().size() < 5 || center()->version1Aps().size() < 3)
+        && sinceRescan.elapsed() < 3000)
         QTest::qWait(5);
     const qint64 full = sinceRescan.elapsed();
     QCOMPARE(center()->jsonAps().size(), 5);

@@ -46,9 +46,9 @@ QJsonObject EventLog::masked(const QJsonObject &object)
         if (!isSecretKey(it.key()))
             continue;
         if (it.value().isString()) {
-            const QByteArray digest = QCryptographicHash::hash(it.value().toString().toUtf8(),
-                                                               QCryptographicHash::Sha256)
-                                          .toHex();
+            const QByteArray digest
+                = QCryptographicHash::hash(it.value().toString().toUtf8(), QCryptographicHash::Sha256)
+                      .toHex();
             it.value() = QString(QStringLiteral("sha256:") + QString::fromLatin1(digest));
         } else {
             it.value() = QStringLiteral("masked-non-string");

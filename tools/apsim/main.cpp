@@ -50,7 +50,8 @@ int main(int argc, char *argv[])
     Simulator simulator(config, &log);
     if (!simulator.start(&error)) {
         err << "apsim: " << error << '\n';
-        log.write({ { QStringLiteral("event"), QStringLiteral("failed") }, { QStringLiteral("error"), error } });
+        log.write(
+            { { QStringLiteral("event"), QStringLiteral("failed") }, { QStringLiteral("error"), error } });
         return 1;
     }
     // Ends cleanly on TERM/INT so that the log is complete.

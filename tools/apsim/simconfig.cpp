@@ -129,7 +129,7 @@ bool SimConfig::readFaults(const QJsonObject &object, Faults *faults, QString *e
         }
     }
     static const QStringList modes { QStringLiteral("length"), QStringLiteral("truncate"),
-                                     QStringLiteral("header"), QStringLiteral("garbage") };
+        QStringLiteral("header"), QStringLiteral("garbage") };
     if (!modes.contains(faults->corruptMode)) {
         *error = QStringLiteral("unknown corrupt mode \"%1\"").arg(faults->corruptMode);
         return false;
@@ -154,7 +154,8 @@ bool SimConfig::readSilence(const QJsonValue &value, Silence *silence, QString *
     return true;
 }
 
-bool SimConfig::readDevice(const QJsonObject &object, const Device &defaults, Device *device, QString *error) const
+bool SimConfig::readDevice(
+    const QJsonObject &object, const Device &defaults, Device *device, QString *error) const
 {
     *device = defaults;
     QJsonObject fieldChanges;
@@ -224,64 +225,56 @@ bool SimConfig::readDevice(const QJsonObject &object, const Device &defaults, De
 bool SimConfig::parse(const QStringList &arguments, QString *error)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("AP simulator for both device protocols (see README.md)."));
+    parser.setApplicationDescription(
+        QStringLiteral("AP simulator for both device protocols (see README.md)."));
     parser.addHelpOption();
-    const QCommandLineOption configOpt(QStringLiteral("config"), QStringLiteral("JSON configuration file."),
-                                       QStringLiteral("file"));
-    const QCommandLineOption logOpt(QStringLiteral("log"), QStringLiteral("Datagram log (one JSON line each)."),
-                                    QStringLiteral("file"));
-    const QCommandLineOption jsonOpt(QStringLiteral("json"), QStringLiteral("Generated answering JSON devices."),
-                                     QStringLiteral("n"));
+    const QCommandLineOption configOpt(
+        QStringLiteral("config"), QStringLiteral("JSON configuration file."), QStringLiteral("file"));
+    const QCommandLineOption logOpt(
+        QStringLiteral("log"), QStringLiteral("Datagram log (one JSON line each)."), QStringLiteral("file"));
+    const QCommandLineOption jsonOpt(
+        QStringLiteral("json"), QStringLiteral("Generated answering JSON devices."), QStringLiteral("n"));
     const QCommandLineOption announceOpt(QStringLiteral("announce"),
-                                         QStringLiteral("Generated announcing-only JSON devices."),
-                                         QStringLiteral("n"));
-    const QCommandLineOption v1Opt(QStringLiteral("v1"), QStringLiteral("Generated version-1 devices."),
-                                   QStringLiteral("n"));
+        QStringLiteral("Generated announcing-only JSON devices."), QStringLiteral("n"));
+    const QCommandLineOption v1Opt(
+        QStringLiteral("v1"), QStringLiteral("Generated version-1 devices."), QStringLiteral("n"));
     const QCommandLineOption v1BaseOpt(QStringLiteral("v1-addr-base"),
-                                       QStringLiteral("First version-1 source address (10.77.1.1)."),
-                                       QStringLiteral("address"));
+        QStringLiteral("First version-1 source address (10.77.1.1)."), QStringLiteral("address"));
     const QCommandLineOption passwordOpt(QStringLiteral("password"),
-                                         QStringLiteral("Management password of every device."),
-                                         QStringLiteral("text"));
+        QStringLiteral("Management password of every device."), QStringLiteral("text"));
     const QCommandLineOption factoryOpt(QStringLiteral("factory-password"),
-                                        QStringLiteral("Password after a factory restore."),
-                                        QStringLiteral("text"));
-    const QCommandLineOption csidOpt(QStringLiteral("csid"), QStringLiteral("Model code of generated devices."),
-                                     QStringLiteral("text"));
-    const QCommandLineOption svnOpt(QStringLiteral("svn"), QStringLiteral("Firmware number of generated devices."),
-                                    QStringLiteral("n"));
+        QStringLiteral("Password after a factory restore."), QStringLiteral("text"));
+    const QCommandLineOption csidOpt(
+        QStringLiteral("csid"), QStringLiteral("Model code of generated devices."), QStringLiteral("text"));
+    const QCommandLineOption svnOpt(
+        QStringLiteral("svn"), QStringLiteral("Firmware number of generated devices."), QStringLiteral("n"));
     const QCommandLineOption replyToOpt(QStringLiteral("reply-to"),
-                                        QStringLiteral("JSON replies to the group (default) or the sender."),
-                                        QStringLiteral("group|sender"));
+        QStringLiteral("JSON replies to the group (default) or the sender."), QStringLiteral("group|sender"));
     const QCommandLineOption spreadOpt(QStringLiteral("spread-ms"),
-                                       QStringLiteral("Spread the replies to one scan over this many ms."),
-                                       QStringLiteral("ms"));
-    const QCommandLineOption delayOpt(QStringLiteral("delay-ms"), QStringLiteral("Delay every reply."),
-                                      QStringLiteral("ms"));
-    const QCommandLineOption jitterOpt(QStringLiteral("jitter-ms"), QStringLiteral("Random extra delay."),
-                                       QStringLiteral("ms"));
-    const QCommandLineOption dropOpt(QStringLiteral("drop"), QStringLiteral("Probability of dropping a reply."),
-                                     QStringLiteral("p"));
+        QStringLiteral("Spread the replies to one scan over this many ms."), QStringLiteral("ms"));
+    const QCommandLineOption delayOpt(
+        QStringLiteral("delay-ms"), QStringLiteral("Delay every reply."), QStringLiteral("ms"));
+    const QCommandLineOption jitterOpt(
+        QStringLiteral("jitter-ms"), QStringLiteral("Random extra delay."), QStringLiteral("ms"));
+    const QCommandLineOption dropOpt(
+        QStringLiteral("drop"), QStringLiteral("Probability of dropping a reply."), QStringLiteral("p"));
     const QCommandLineOption dupOpt(QStringLiteral("duplicate"),
-                                    QStringLiteral("Probability of sending a reply twice."), QStringLiteral("p"));
-    const QCommandLineOption corruptOpt(QStringLiteral("corrupt"),
-                                        QStringLiteral("Probability of damaging a reply."), QStringLiteral("p"));
+        QStringLiteral("Probability of sending a reply twice."), QStringLiteral("p"));
+    const QCommandLineOption corruptOpt(
+        QStringLiteral("corrupt"), QStringLiteral("Probability of damaging a reply."), QStringLiteral("p"));
     const QCommandLineOption corruptModeOpt(QStringLiteral("corrupt-mode"),
-                                            QStringLiteral("length|truncate|header|garbage"),
-                                            QStringLiteral("mode"));
+        QStringLiteral("length|truncate|header|garbage"), QStringLiteral("mode"));
     const QCommandLineOption silentOpt(QStringLiteral("silent-ms"),
-                                       QStringLiteral("Silence after reboot, restore and upgrade."),
-                                       QStringLiteral("ms"));
-    const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Random seed of the faults."),
-                                     QStringLiteral("n"));
+        QStringLiteral("Silence after reboot, restore and upgrade."), QStringLiteral("ms"));
+    const QCommandLineOption seedOpt(
+        QStringLiteral("seed"), QStringLiteral("Random seed of the faults."), QStringLiteral("n"));
     const QCommandLineOption httpOpt(QStringLiteral("http-timeout-ms"),
-                                     QStringLiteral("Firmware download time limit."), QStringLiteral("ms"));
+        QStringLiteral("Firmware download time limit."), QStringLiteral("ms"));
     const QCommandLineOption notifyOpt(QStringLiteral("v1-notify-format"),
-                                       QStringLiteral("UpgradeNotify text accepted: any|port-first|colon-first"),
-                                       QStringLiteral("form"));
+        QStringLiteral("UpgradeNotify text accepted: any|port-first|colon-first"), QStringLiteral("form"));
     parser.addOptions({ configOpt, logOpt, jsonOpt, announceOpt, v1Opt, v1BaseOpt, passwordOpt, factoryOpt,
-                        csidOpt, svnOpt, replyToOpt, spreadOpt, delayOpt, jitterOpt, dropOpt, dupOpt, corruptOpt,
-                        corruptModeOpt, silentOpt, seedOpt, httpOpt, notifyOpt });
+        csidOpt, svnOpt, replyToOpt, spreadOpt, delayOpt, jitterOpt, dropOpt, dupOpt, corruptOpt,
+        corruptModeOpt, silentOpt, seedOpt, httpOpt, notifyOpt });
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
         return false;
@@ -305,15 +298,15 @@ bool SimConfig::parse(const QStringList &arguments, QString *error)
         QJsonParseError parseError;
         const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parseError);
         if (!doc.isObject()) {
-            *error = QStringLiteral("%1 is not a JSON object (%2)").arg(f.fileName(), parseError.errorString());
+            *error
+                = QStringLiteral("%1 is not a JSON object (%2)").arg(f.fileName(), parseError.errorString());
             return false;
         }
         file = doc.object();
         static const QStringList known { QStringLiteral("log"), QStringLiteral("replyTo"),
-                                         QStringLiteral("spreadMs"), QStringLiteral("seed"),
-                                         QStringLiteral("httpTimeoutMs"), QStringLiteral("receiveBufferBytes"),
-                                         QStringLiteral("defaults"), QStringLiteral("generate"),
-                                         QStringLiteral("devices") };
+            QStringLiteral("spreadMs"), QStringLiteral("seed"), QStringLiteral("httpTimeoutMs"),
+            QStringLiteral("receiveBufferBytes"), QStringLiteral("defaults"), QStringLiteral("generate"),
+            QStringLiteral("devices") };
         for (auto it = file.begin(); it != file.end(); ++it) {
             if (!known.contains(it.key())) {
                 *error = QStringLiteral("unknown configuration key \"%1\"").arg(it.key());
@@ -348,7 +341,8 @@ bool SimConfig::parse(const QStringList &arguments, QString *error)
     QJsonObject faults = defaultsObject.value(QStringLiteral("faults")).toObject();
     auto setFault = [&](const QCommandLineOption &opt, const QString &key, bool number) {
         if (parser.isSet(opt))
-            faults.insert(key, number ? QJsonValue(parser.value(opt).toDouble()) : QJsonValue(parser.value(opt)));
+            faults.insert(
+                key, number ? QJsonValue(parser.value(opt).toDouble()) : QJsonValue(parser.value(opt)));
     };
     setFault(delayOpt, QStringLiteral("delayMs"), true);
     setFault(jitterOpt, QStringLiteral("jitterMs"), true);
@@ -419,22 +413,25 @@ bool SimConfig::parse(const QStringList &arguments, QString *error)
     }
 
     const QJsonObject generate = file.value(QStringLiteral("generate")).toObject();
-    int counts[3] = { generate.value(QStringLiteral("json")).toInt(), generate.value(QStringLiteral("announce")).toInt(),
-                      generate.value(QStringLiteral("v1")).toInt() };
+    int counts[3] = { generate.value(QStringLiteral("json")).toInt(),
+        generate.value(QStringLiteral("announce")).toInt(), generate.value(QStringLiteral("v1")).toInt() };
     const QCommandLineOption *countOpts[3] = { &jsonOpt, &announceOpt, &v1Opt };
     for (int k = 0; k < 3; ++k) {
         if (parser.isSet(*countOpts[k]) && !readCount(parser.value(*countOpts[k]), &counts[k], 60000)) {
-            *error = QStringLiteral("--%1 takes a device count up to 60000").arg(countOpts[k]->names().first());
+            *error
+                = QStringLiteral("--%1 takes a device count up to 60000").arg(countOpts[k]->names().first());
             return false;
         }
     }
     quint32 v1Base = 0;
-    if (!readAddress(parser.isSet(v1BaseOpt) ? parser.value(v1BaseOpt) : QStringLiteral("10.77.1.1"), &v1Base)) {
+    if (!readAddress(
+            parser.isSet(v1BaseOpt) ? parser.value(v1BaseOpt) : QStringLiteral("10.77.1.1"), &v1Base)) {
         *error = QStringLiteral("--v1-addr-base takes an IPv4 address");
         return false;
     }
     const Kind kinds[3] = { Kind::Json, Kind::Announce, Kind::V1 };
-    const quint64 macPrefix[3] = { Q_UINT64_C(0x02AA17000000), Q_UINT64_C(0x02AA16000000), Q_UINT64_C(0x02AA10000000) };
+    const quint64 macPrefix[3]
+        = { Q_UINT64_C(0x02AA17000000), Q_UINT64_C(0x02AA16000000), Q_UINT64_C(0x02AA10000000) };
     const quint32 headerBase[3] = { 0x0A4F0001u /* 10.79.0.1 */, 0x0A500001u /* 10.80.0.1 */, 0 };
     for (int k = 0; k < 3; ++k) {
         for (int i = 0; i < counts[k]; ++i) {

@@ -19,9 +19,9 @@ public:
     {
         int delayMs = 0;
         int jitterMs = 0;
-        double drop = 0.0;      // probability that a reply is not sent
+        double drop = 0.0; // probability that a reply is not sent
         double duplicate = 0.0; // probability that a reply is sent twice
-        double corrupt = 0.0;   // probability that a reply is damaged
+        double corrupt = 0.0; // probability that a reply is damaged
         QString corruptMode = QStringLiteral("length"); // length | truncate | header | garbage
     };
 

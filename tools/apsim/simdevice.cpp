@@ -54,10 +54,10 @@ QByteArray SimDevice::probeAnswer()
 
 QStringList SimDevice::applySettings(const QJsonObject &request)
 {
-    static const QStringList plainKeys { QStringLiteral("Mask"),      QStringLiteral("Gateway"),
-                                         QStringLiteral("SchdReboot"), QStringLiteral("APName") };
-    static const QStringList bandKeys { QStringLiteral("Ssid"), QStringLiteral("WlanKey"), QStringLiteral("Channel"),
-                                        QStringLiteral("TxPower") };
+    static const QStringList plainKeys { QStringLiteral("Mask"), QStringLiteral("Gateway"),
+        QStringLiteral("SchdReboot"), QStringLiteral("APName") };
+    static const QStringList bandKeys { QStringLiteral("Ssid"), QStringLiteral("WlanKey"),
+        QStringLiteral("Channel"), QStringLiteral("TxPower") };
     m_probeAnswer.clear();
     QStringList taken;
     for (const QString &key : plainKeys) {
@@ -113,7 +113,8 @@ void SimDevice::setSvn(uint svn)
     if (m_config.kind != SimConfig::Kind::V1) {
         m_fields.insert(QStringLiteral("Svn"), QString::number(svn));
         if (m_fields.contains(QStringLiteral("fmVersion")))
-            m_fields.insert(QStringLiteral("fmVersion"), QString(QStringLiteral("V1.0.") + QString::number(svn)));
+            m_fields.insert(
+                QStringLiteral("fmVersion"), QString(QStringLiteral("V1.0.") + QString::number(svn)));
     }
 }
 

@@ -92,14 +92,17 @@ bool Simulator::start(QString *error)
         const char *group;
     };
     const Plan plans[] = { { m_jsonSocket, WireFormat::JsonDevicePort, WireFormat::JsonGroup },
-                           { m_v1GroupSocket, WireFormat::V1DiscoveryPort, WireFormat::V1Group } };
+        { m_v1GroupSocket, WireFormat::V1DiscoveryPort, WireFormat::V1Group } };
     for (const Plan &plan : plans) {
         if (!plan.socket->bind(QHostAddress::AnyIPv4, plan.port, shared)) {
-            *error = QStringLiteral("bind to port %1 failed: %2").arg(plan.port).arg(plan.socket->errorString());
+            *error
+                = QStringLiteral("bind to port %1 failed: %2").arg(plan.port).arg(plan.socket->errorString());
             return false;
         }
-        plan.socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, m_config.receiveBufferBytes);
-        plan.socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, m_config.receiveBufferBytes);
+        plan.socket->setSocketOption(
+            QAbstractSocket::ReceiveBufferSizeSocketOption, m_config.receiveBufferBytes);
+        plan.socket->setSocketOption(
+            QAbstractSocket::SendBufferSizeSocketOption, m_config.receiveBufferBytes);
         if (plan.group) {
             plan.socket->setSocketOption(QAbstractSocket::MulticastLoopbackOption, 0);
             if (!plan.socket->joinMulticastGroup(QHostAddress(QString::fromLatin1(plan.group)))) {
@@ -133,10 +136,9 @@ bool Simulator::start(QString *error)
     int counts[3] = { 0, 0, 0 };
     for (const auto &device : m_devices)
         ++counts[int(device->kind())];
-    m_log->write({ { QStringLiteral("event"), QStringLiteral("ready") },
-                   { QStringLiteral("json"), counts[0] },
-                   { QStringLiteral("announce"), counts[1] },
-                   { QStringLiteral("v1"), counts[2] } });
+    m_log->write(
+        { { QStringLiteral("event"), QStringLiteral("ready") }, { QStringLiteral("json"), counts[0] },
+            { QStringLiteral("announce"), counts[1] }, { QStringLiteral("v1"), counts[2] } });
     return true;
 }
 
@@ -168,10 +170,10 @@ void Simulator::handleJsonDatagram(const QNetworkDatagram &datagram)
     const QByteArray bytes = datagram.data();
     const WireFormat::ToolJsonFrame frame = WireFormat::parseToolJsonFrame(bytes);
     QJsonObject line { { QStringLiteral("socket"), QStringLiteral("json") },
-                       { QStringLiteral("from"), datagram.senderAddress().toString() },
-                       { QStringLiteral("fromPort"), datagram.senderPort() },
-                       { QStringLiteral("to"), datagram.destinationAddress().toString() },
-                       { QStringLiteral("size"), bytes.size() } };
+        { QStringLiteral("from"), datagram.senderAddress().toString() },
+        { QStringLiteral("fromPort"), datagram.senderPort() },
+        { QStringLiteral("to"), datagram.destinationAddress().toString() },
+        { QStringLiteral("size"), bytes.size() } };
     if (!frame.error.isEmpty())
         line.insert(QStringLiteral("error"), frame.error);
 
@@ -196,7 +198,7 @@ void Simulator::handleJsonDatagram(const QNetworkDatagram &datagram)
             for (int i = 0; i < n; ++i) {
                 SimDevice *device = answering[size_t(i)];
                 queueReply(device, m_jsonSocket, device->probeAnswer(), to, WireFormat::JsonToolPort,
-                           b.receivedMs + double(m_config.spreadMs) * i / n, burst);
+                    b.receivedMs + double(m_config.spreadMs) * i / n, burst);
             }
             line.insert(QStringLiteral("answered"), n);
             line.insert(QStringLiteral("silent"), int(m_jsonDevices.size()) - n);
@@ -257,12 +259,12 @@ void Simulator::handleRequest(const QNetworkDatagram &datagram, const QJsonObjec
     line->insert(QStringLiteral("outcomes"), outcomes);
 }
 
-void Simulator::actOnRequest(SimDevice *device, const QJsonObject &request, const QHostAddress &requester,
-                             QJsonObject *outcome)
+void Simulator::actOnRequest(
+    SimDevice *device, const QJsonObject &request, const QHostAddress &requester, QJsonObject *outcome)
 {
     const QString action = request.value(QStringLiteral("Action")).toString();
     static const QStringList known { QStringLiteral("RebootSystem"), QStringLiteral("LoadDefSettings"),
-                                     QStringLiteral("RemoteUpgradeFW"), QStringLiteral("QuickSetting") };
+        QStringLiteral("RemoteUpgradeFW"), QStringLiteral("QuickSetting") };
     if (!known.contains(action)) {
         outcome->insert(QStringLiteral("result"), QStringLiteral("unknown-action"));
         return;
@@ -298,30 +300,29 @@ void Simulator::actOnRequest(SimDevice *device, const QJsonObject &request, cons
         const QString magic = request.value(QStringLiteral("magicid")).toString();
         if (!url.startsWith(QLatin1Char('/')) || !portOk || port == 0 || port > 65535 || magic.isEmpty()) {
             outcome->insert(QStringLiteral("result"), QString::fromLatin1(ResultUpgradeFailed));
-            outcome->insert(QStringLiteral("error"), QStringLiteral("Url, Port or magicid missing or malformed"));
+            outcome->insert(
+                QStringLiteral("error"), QStringLiteral("Url, Port or magicid missing or malformed"));
             sendJsonReply(device, action, QString::fromLatin1(ResultUpgradeFailed), requester);
             return;
         }
         outcome->insert(QStringLiteral("result"), QStringLiteral("fetching"));
         fetchFirmware(device, requester, quint16(port), url,
-                      [this, device, action, requester, magic](bool ok, const QString &reason, const QString &md5) {
-                          QString why = reason;
-                          if (ok && md5 != magic) {
-                              ok = false;
-                              why = QStringLiteral("MD5 %1 does not match magicid %2").arg(md5, magic);
-                          }
-                          m_log->write({ { QStringLiteral("event"), QStringLiteral("upgrade") },
-                                         { QStringLiteral("mac"), device->macText() },
-                                         { QStringLiteral("ok"), ok },
-                                         { QStringLiteral("reason"), why },
-                                         { QStringLiteral("md5"), md5 } });
-                          sendJsonReply(device, action,
-                                        QString::fromLatin1(ok ? ResultSuccess : ResultUpgradeFailed), requester);
-                          if (ok)
-                              goSilent(device, device->config().silence.upgradeMs, QStringLiteral("upgrade"));
-                          else
-                              device->setPendingSvn(-1);
-                      });
+            [this, device, action, requester, magic](bool ok, const QString &reason, const QString &md5) {
+                QString why = reason;
+                if (ok && md5 != magic) {
+                    ok = false;
+                    why = QStringLiteral("MD5 %1 does not match magicid %2").arg(md5, magic);
+                }
+                m_log->write({ { QStringLiteral("event"), QStringLiteral("upgrade") },
+                    { QStringLiteral("mac"), device->macText() }, { QStringLiteral("ok"), ok },
+                    { QStringLiteral("reason"), why }, { QStringLiteral("md5"), md5 } });
+                sendJsonReply(
+                    device, action, QString::fromLatin1(ok ? ResultSuccess : ResultUpgradeFailed), requester);
+                if (ok)
+                    goSilent(device, device->config().silence.upgradeMs, QStringLiteral("upgrade"));
+                else
+                    device->setPendingSvn(-1);
+            });
     }
 }
 
@@ -330,12 +331,11 @@ void Simulator::handleV1Group(const QNetworkDatagram &datagram)
     const QByteArray bytes = datagram.data();
     const WireFormat::V1Command command = WireFormat::parseV1Command(bytes);
     QJsonObject line { { QStringLiteral("socket"), QStringLiteral("v1-group") },
-                       { QStringLiteral("from"), datagram.senderAddress().toString() },
-                       { QStringLiteral("fromPort"), datagram.senderPort() },
-                       { QStringLiteral("to"), datagram.destinationAddress().toString() },
-                       { QStringLiteral("size"), bytes.size() },
-                       { QStringLiteral("hex"), hex(bytes) },
-                       { QStringLiteral("command"), command.code } };
+        { QStringLiteral("from"), datagram.senderAddress().toString() },
+        { QStringLiteral("fromPort"), datagram.senderPort() },
+        { QStringLiteral("to"), datagram.destinationAddress().toString() },
+        { QStringLiteral("size"), bytes.size() }, { QStringLiteral("hex"), hex(bytes) },
+        { QStringLiteral("command"), command.code } };
     if (!command.error.isEmpty())
         line.insert(QStringLiteral("error"), command.error);
     const bool discover = command.error.isEmpty() && command.code == WireFormat::CmdDiscover
@@ -356,10 +356,10 @@ void Simulator::handleV1Group(const QNetworkDatagram &datagram)
         for (int i = 0; i < n; ++i) {
             SimDevice *device = answering[size_t(i)];
             queueReply(device, m_v1Sockets.value(device),
-                       WireFormat::v1Reply(device->mac(), WireFormat::CmdDiscoverReply, QByteArray(),
-                                           device->config().v1FirstByte),
-                       datagram.senderAddress(), WireFormat::V1UnicastPort,
-                       b.receivedMs + double(m_config.spreadMs) * i / n, burst);
+                WireFormat::v1Reply(
+                    device->mac(), WireFormat::CmdDiscoverReply, QByteArray(), device->config().v1FirstByte),
+                datagram.senderAddress(), WireFormat::V1UnicastPort,
+                b.receivedMs + double(m_config.spreadMs) * i / n, burst);
         }
         line.insert(QStringLiteral("answered"), n);
         line.insert(QStringLiteral("silent"), int(m_v1Devices.size()) - n);
@@ -375,12 +375,11 @@ void Simulator::handleV1Unicast(SimDevice *device, const QNetworkDatagram &datag
     const WireFormat::V1Command command = WireFormat::parseV1Command(bytes);
     const QHostAddress requester = datagram.senderAddress();
     QJsonObject line { { QStringLiteral("socket"), QStringLiteral("v1-unicast") },
-                       { QStringLiteral("from"), requester.toString() },
-                       { QStringLiteral("fromPort"), datagram.senderPort() },
-                       { QStringLiteral("to"), datagram.destinationAddress().toString() },
-                       { QStringLiteral("size"), bytes.size() },
-                       { QStringLiteral("hex"), hex(bytes) },
-                       { QStringLiteral("command"), command.code } };
+        { QStringLiteral("from"), requester.toString() },
+        { QStringLiteral("fromPort"), datagram.senderPort() },
+        { QStringLiteral("to"), datagram.destinationAddress().toString() },
+        { QStringLiteral("size"), bytes.size() }, { QStringLiteral("hex"), hex(bytes) },
+        { QStringLiteral("command"), command.code } };
     line.insert(QStringLiteral("device"), device->macText());
     QString kind = QStringLiteral("v1-other");
     if (command.code == WireFormat::CmdQueryCsid)
@@ -420,17 +419,15 @@ void Simulator::handleV1Unicast(SimDevice *device, const QNetworkDatagram &datag
         } else {
             sendV1Reply(device, WireFormat::CmdUpgradeAck, QByteArray(), requester);
             fetchFirmware(device, requester, quint16(port), m.captured(2),
-                          [this, device](bool ok, const QString &reason, const QString &md5) {
-                              m_log->write({ { QStringLiteral("event"), QStringLiteral("upgrade") },
-                                             { QStringLiteral("mac"), device->macText() },
-                                             { QStringLiteral("ok"), ok },
-                                             { QStringLiteral("reason"), reason },
-                                             { QStringLiteral("md5"), md5 } });
-                              if (ok)
-                                  goSilent(device, device->config().silence.upgradeMs, QStringLiteral("upgrade"));
-                              else
-                                  device->setPendingSvn(-1);
-                          });
+                [this, device](bool ok, const QString &reason, const QString &md5) {
+                    m_log->write({ { QStringLiteral("event"), QStringLiteral("upgrade") },
+                        { QStringLiteral("mac"), device->macText() }, { QStringLiteral("ok"), ok },
+                        { QStringLiteral("reason"), reason }, { QStringLiteral("md5"), md5 } });
+                    if (ok)
+                        goSilent(device, device->config().silence.upgradeMs, QStringLiteral("upgrade"));
+                    else
+                        device->setPendingSvn(-1);
+                });
         }
     } else if (error.isEmpty()) {
         error = QStringLiteral("command not handled by a device");
@@ -442,14 +439,13 @@ void Simulator::handleV1Unicast(SimDevice *device, const QNetworkDatagram &datag
 
 // ---------------------------------------------------------------- sending
 
-void Simulator::sendJsonReply(SimDevice *device, const QString &action, const QString &result,
-                              const QHostAddress &requester)
+void Simulator::sendJsonReply(
+    SimDevice *device, const QString &action, const QString &result, const QHostAddress &requester)
 {
-    m_log->write({ { QStringLiteral("event"), QStringLiteral("reply") },
-                   { QStringLiteral("mac"), device->macText() },
-                   { QStringLiteral("action"), action },
-                   { QStringLiteral("result"), result },
-                   { QStringLiteral("answering"), device->kind() == SimConfig::Kind::Json } });
+    m_log->write(
+        { { QStringLiteral("event"), QStringLiteral("reply") }, { QStringLiteral("mac"), device->macText() },
+            { QStringLiteral("action"), action }, { QStringLiteral("result"), result },
+            { QStringLiteral("answering"), device->kind() == SimConfig::Kind::Json } });
     if (device->kind() != SimConfig::Kind::Json)
         return; // announcing-only devices act but never answer
     const QJsonObject reply { { QStringLiteral("Action"), action }, { QStringLiteral("Result"), result } };
@@ -457,18 +453,18 @@ void Simulator::sendJsonReply(SimDevice *device, const QString &action, const QS
         ? QHostAddress(QString::fromLatin1(WireFormat::JsonGroup))
         : requester;
     queueReply(device, m_jsonSocket, WireFormat::jsonFrame(device->mac(), device->ip(), reply), to,
-               WireFormat::JsonToolPort, m_log->elapsedMsExact(), -1);
+        WireFormat::JsonToolPort, m_log->elapsedMsExact(), -1);
 }
 
-void Simulator::sendV1Reply(SimDevice *device, quint16 code, const QByteArray &data, const QHostAddress &requester)
+void Simulator::sendV1Reply(
+    SimDevice *device, quint16 code, const QByteArray &data, const QHostAddress &requester)
 {
-    m_log->write({ { QStringLiteral("event"), QStringLiteral("reply") },
-                   { QStringLiteral("mac"), device->macText() },
-                   { QStringLiteral("command"), code },
-                   { QStringLiteral("data"), QString::fromUtf8(data) } });
+    m_log->write(
+        { { QStringLiteral("event"), QStringLiteral("reply") }, { QStringLiteral("mac"), device->macText() },
+            { QStringLiteral("command"), code }, { QStringLiteral("data"), QString::fromUtf8(data) } });
     queueReply(device, m_v1Sockets.value(device),
-               WireFormat::v1Reply(device->mac(), code, data, device->config().v1FirstByte), requester,
-               WireFormat::V1UnicastPort, m_log->elapsedMsExact(), -1);
+        WireFormat::v1Reply(device->mac(), code, data, device->config().v1FirstByte), requester,
+        WireFormat::V1UnicastPort, m_log->elapsedMsExact(), -1);
 }
 
 QByteArray Simulator::corrupted(const QByteArray &bytes, const QString &mode, bool v1)
@@ -505,8 +501,8 @@ QByteArray Simulator::corrupted(const QByteArray &bytes, const QString &mode, bo
     return out;
 }
 
-void Simulator::queueReply(SimDevice *device, QUdpSocket *socket, const QByteArray &bytes, const QHostAddress &to,
-                           quint16 port, double atMs, int burst)
+void Simulator::queueReply(SimDevice *device, QUdpSocket *socket, const QByteArray &bytes,
+    const QHostAddress &to, quint16 port, double atMs, int burst)
 {
     const SimConfig::Faults &faults = device->config().faults;
     Burst *b = burst >= 0 ? &m_bursts[burst] : nullptr;
@@ -573,8 +569,8 @@ void Simulator::onSendTimer()
         const double t = m_log->elapsedMsExact();
         if (written != out.bytes.size()) {
             m_log->write({ { QStringLiteral("event"), QStringLiteral("send-error") },
-                           { QStringLiteral("to"), out.to.toString() },
-                           { QStringLiteral("error"), out.socket->errorString() } });
+                { QStringLiteral("to"), out.to.toString() },
+                { QStringLiteral("error"), out.socket->errorString() } });
             if (b)
                 ++b->failed;
         } else if (b) {
@@ -586,16 +582,13 @@ void Simulator::onSendTimer()
             b->lastMs = t;
             if (--b->pending == 0) {
                 m_log->write({ { QStringLiteral("event"), QStringLiteral("burst") },
-                               { QStringLiteral("trigger"), b->trigger },
-                               { QStringLiteral("planned"), b->planned },
-                               { QStringLiteral("sent"), b->sent },
-                               { QStringLiteral("dropped"), b->dropped },
-                               { QStringLiteral("duplicated"), b->duplicated },
-                               { QStringLiteral("corrupted"), b->corrupted },
-                               { QStringLiteral("retries"), b->retries },
-                               { QStringLiteral("failed"), b->failed },
-                               { QStringLiteral("firstMs"), b->firstMs - b->receivedMs },
-                               { QStringLiteral("lastMs"), b->lastMs - b->receivedMs } });
+                    { QStringLiteral("trigger"), b->trigger }, { QStringLiteral("planned"), b->planned },
+                    { QStringLiteral("sent"), b->sent }, { QStringLiteral("dropped"), b->dropped },
+                    { QStringLiteral("duplicated"), b->duplicated },
+                    { QStringLiteral("corrupted"), b->corrupted }, { QStringLiteral("retries"), b->retries },
+                    { QStringLiteral("failed"), b->failed },
+                    { QStringLiteral("firstMs"), b->firstMs - b->receivedMs },
+                    { QStringLiteral("lastMs"), b->lastMs - b->receivedMs } });
                 m_bursts.remove(out.burst);
             }
         }
@@ -623,8 +616,8 @@ qint64 Simulator::svnFromFileName(const QString &path)
     return ok ? qint64(svn) : -1;
 }
 
-void Simulator::fetchFirmware(SimDevice *device, const QHostAddress &server, quint16 port, const QString &path,
-                              std::function<void(bool, const QString &, const QString &)> done)
+void Simulator::fetchFirmware(SimDevice *device, const QHostAddress &server, quint16 port,
+    const QString &path, std::function<void(bool, const QString &, const QString &)> done)
 {
     QUrl url;
     url.setScheme(QStringLiteral("http"));
@@ -634,17 +627,19 @@ void Simulator::fetchFirmware(SimDevice *device, const QHostAddress &server, qui
     QNetworkRequest request(url);
     request.setTransferTimeout(m_config.httpTimeoutMs);
     m_log->write({ { QStringLiteral("event"), QStringLiteral("fetch") },
-                   { QStringLiteral("mac"), device->macText() },
-                   { QStringLiteral("url"), url.toString() } });
+        { QStringLiteral("mac"), device->macText() }, { QStringLiteral("url"), url.toString() } });
     const qint64 configured = device->config().upgradeSvn;
     const qint64 fromName = svnFromFileName(path);
-    device->setPendingSvn(configured >= 0 ? configured : fromName >= 0 ? fromName : qint64(device->svn()) + 1);
+    device->setPendingSvn(configured >= 0 ? configured
+            : fromName >= 0               ? fromName
+                                          : qint64(device->svn()) + 1);
     QNetworkReply *reply = m_http.get(request);
     connect(reply, &QNetworkReply::finished, this, [reply, done]() {
         reply->deleteLater();
         const QByteArray body = reply->readAll();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QString md5 = QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex());
+        const QString md5
+            = QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex());
         if (reply->error() != QNetworkReply::NoError) {
             done(false, QStringLiteral("download failed: ") + reply->errorString(), md5);
         } else if (status != 200) {
@@ -661,10 +656,9 @@ void Simulator::goSilent(SimDevice *device, int ms, const QString &why)
 {
     device->silenceUntil(m_log->elapsedMs() + ms);
     const int generation = device->nextSilenceGeneration();
-    m_log->write({ { QStringLiteral("event"), QStringLiteral("silent") },
-                   { QStringLiteral("mac"), device->macText() },
-                   { QStringLiteral("why"), why },
-                   { QStringLiteral("ms"), ms } });
+    m_log->write(
+        { { QStringLiteral("event"), QStringLiteral("silent") }, { QStringLiteral("mac"), device->macText() },
+            { QStringLiteral("why"), why }, { QStringLiteral("ms"), ms } });
     scheduleBack(device, generation);
 }
 
@@ -683,8 +677,7 @@ void Simulator::scheduleBack(SimDevice *device, int generation)
             device->setPendingSvn(-1);
         }
         m_log->write({ { QStringLiteral("event"), QStringLiteral("back") },
-                       { QStringLiteral("mac"), device->macText() },
-                       { QStringLiteral("svn"), double(device->svn()) } });
+            { QStringLiteral("mac"), device->macText() }, { QStringLiteral("svn"), double(device->svn()) } });
     });
 }
 

@@ -66,21 +66,21 @@ private:
     void handleRequest(const QNetworkDatagram &datagram, const QJsonObject &request, QJsonObject *line);
     void handleV1Group(const QNetworkDatagram &datagram);
     void handleV1Unicast(SimDevice *device, const QNetworkDatagram &datagram);
-    void actOnRequest(SimDevice *device, const QJsonObject &request, const QHostAddress &requester,
-                      QJsonObject *outcome);
+    void actOnRequest(
+        SimDevice *device, const QJsonObject &request, const QHostAddress &requester, QJsonObject *outcome);
 
     // Sends a reply of a device at atMs (log clock), after the device's own faults and delays.
     void queueReply(SimDevice *device, QUdpSocket *socket, const QByteArray &bytes, const QHostAddress &to,
-                    quint16 port, double atMs, int burst);
-    void sendJsonReply(SimDevice *device, const QString &action, const QString &result,
-                       const QHostAddress &requester);
+        quint16 port, double atMs, int burst);
+    void sendJsonReply(
+        SimDevice *device, const QString &action, const QString &result, const QHostAddress &requester);
     void sendV1Reply(SimDevice *device, quint16 code, const QByteArray &data, const QHostAddress &requester);
     QByteArray corrupted(const QByteArray &bytes, const QString &mode, bool v1);
     void armSendTimer();
 
     // Downloads http://server:port/path; calls done(ok, reason, svn-from-name, body md5).
     void fetchFirmware(SimDevice *device, const QHostAddress &server, quint16 port, const QString &path,
-                       std::function<void(bool, const QString &, const QString &)> done);
+        std::function<void(bool, const QString &, const QString &)> done);
     // The device goes silent; a pending firmware takes effect when it comes back.
     void goSilent(SimDevice *device, int ms, const QString &why);
     void scheduleBack(SimDevice *device, int generation);

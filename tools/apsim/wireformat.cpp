@@ -38,7 +38,7 @@ void putIpv4(QByteArray &bytes, quint32 ipv4)
 QByteArray WireFormat::probeBytes()
 {
     static const char raw[20] = { 0x10, 0x00, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, char(0xC0), char(0xA8),
-                                  0x01, 0x01, 0x16, 0, 0, 0, 0, 0, 0, 0 };
+        0x01, 0x01, 0x16, 0, 0, 0, 0, 0, 0, 0 };
     return QByteArray(raw, sizeof raw);
 }
 
@@ -112,7 +112,8 @@ WireFormat::V1Command WireFormat::parseV1Command(const QByteArray &datagram)
     if (quint8(datagram.at(0)) != 0x10 || quint8(datagram.at(1)) != 0x00)
         command.error = QStringLiteral("header bytes are not 10 00");
     else if (lengthField != datagram.size() - 4)
-        command.error = QStringLiteral("length field %1, frame of %2 bytes").arg(lengthField).arg(datagram.size());
+        command.error
+            = QStringLiteral("length field %1, frame of %2 bytes").arg(lengthField).arg(datagram.size());
     else if (payloadLength != command.payload.size())
         command.error = QStringLiteral("payload length field %1, payload of %2 bytes")
                             .arg(payloadLength)

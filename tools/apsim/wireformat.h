@@ -13,11 +13,11 @@ class WireFormat
 {
 public:
     static constexpr quint16 JsonDevicePort = 41998; // devices listen here
-    static constexpr quint16 JsonToolPort = 41997;   // the tool listens here
+    static constexpr quint16 JsonToolPort = 41997; // the tool listens here
     static constexpr quint16 V1DiscoveryPort = 41985;
     static constexpr quint16 V1UnicastPort = 41986;
     static const char *const JsonGroup; // 239.255.255.254
-    static const char *const V1Group;   // 239.255.255.250
+    static const char *const V1Group; // 239.255.255.250
 
     static constexpr quint16 CmdDiscover = 0xFFFF;
     static constexpr quint16 CmdDiscoverReply = 0xFFFE;
@@ -35,11 +35,11 @@ public:
     struct ToolJsonFrame
     {
         ToolFrameKind kind = ToolFrameKind::Unknown;
-        QString error;          // empty when the frame is well formed
-        int lengthField = -1;   // bytes 8-9 of a request
-        QByteArray target;      // bytes 2-7
-        QByteArray jsonText;    // the bytes behind the header of a request
-        QJsonObject object;     // the parsed request (valid only when error is empty)
+        QString error; // empty when the frame is well formed
+        int lengthField = -1; // bytes 8-9 of a request
+        QByteArray target; // bytes 2-7
+        QByteArray jsonText; // the bytes behind the header of a request
+        QJsonObject object; // the parsed request (valid only when error is empty)
         bool canonicalText = false; // the text is the indented form with a final line feed
     };
 

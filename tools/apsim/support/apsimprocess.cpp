@@ -52,9 +52,8 @@ bool ApSimProcess::start(const QJsonObject &config, const QStringList &extraArgu
         return fail(QStringLiteral("cannot write ") + configPath);
     file.close();
     m_output.clear();
-    QStringList arguments { QStringLiteral("netns"),  QStringLiteral("exec"),   NetnsHarness::deviceNamespace(),
-                            executable(),             QStringLiteral("--config"), configPath,
-                            QStringLiteral("--log"), m_logPath };
+    QStringList arguments { QStringLiteral("netns"), QStringLiteral("exec"), NetnsHarness::deviceNamespace(),
+        executable(), QStringLiteral("--config"), configPath, QStringLiteral("--log"), m_logPath };
     arguments += extraArguments;
     m_process.start(QStringLiteral("ip"), arguments);
     if (!m_process.waitForStarted(5000))
@@ -119,11 +118,12 @@ QVector<QJsonObject> ApSimProcess::linesWhere(const QString &key, const QString 
     return result;
 }
 
-bool ApSimProcess::waitForLine(const std::function<bool(const QJsonObject &)> &test, int timeoutMs,
-                               QJsonObject *found) const
+bool ApSimProcess::waitForLine(
+    const std::function<bool(const QJsonObject &)> &test, int timeoutMs, QJsonObject *found) const
 {
     QDeadlineTimer deadline(timeoutMs);
-    forever {
+    forever
+    {
         const QVector<QJsonObject> all = lines();
         for (const QJsonObject &line : all) {
             if (test(line)) {

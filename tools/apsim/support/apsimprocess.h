@@ -32,7 +32,7 @@ public:
     QVector<QJsonObject> linesWhere(const QString &key, const QString &value) const;
     // Keeps the event loop running until some line satisfies the test or the time is up.
     bool waitForLine(const std::function<bool(const QJsonObject &)> &test, int timeoutMs,
-                     QJsonObject *found = nullptr) const;
+        QJsonObject *found = nullptr) const;
     QString output() const;
 
     static QString executable();

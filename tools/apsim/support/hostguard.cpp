@@ -11,7 +11,9 @@ namespace norvex::regist::apsim {
 bool HostGuard::inPrivateNetworkNamespace(QString *reason)
 {
 #ifdef Q_OS_LINUX
-    struct stat own {};
+    struct stat own
+    {
+    };
     if (::stat("/proc/self/ns/net", &own) != 0) {
         *reason = QStringLiteral("cannot read /proc/self/ns/net");
         return false;
@@ -20,13 +22,17 @@ bool HostGuard::inPrivateNetworkNamespace(QString *reason)
     const QDir named(QStringLiteral("/run/netns"));
     const QStringList entries = named.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
-        struct stat ns {};
+        struct stat ns
+        {
+        };
         if (::stat(QFile::encodeName(named.filePath(entry)).constData(), &ns) == 0 && ns.st_ino == own.st_ino
             && ns.st_dev == own.st_dev)
             return true;
     }
     // Otherwise: different from the namespace of process 1, when that can be read (unshare -n).
-    struct stat init {};
+    struct stat init
+    {
+    };
     if (::stat("/proc/1/ns/net", &init) == 0) {
         if (init.st_ino != own.st_ino || init.st_dev != own.st_dev)
             return true;

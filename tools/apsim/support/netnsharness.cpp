@@ -32,7 +32,7 @@ bool NetnsHarness::reexecInNamespaces(int v1Addresses, int *exitCode)
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.setInputChannelMode(QProcess::ForwardedInputChannel);
     QStringList arguments { QStringLiteral("run"), QStringLiteral("--v1-addrs"), QString::number(v1Addresses),
-                            QStringLiteral("--"), QCoreApplication::applicationFilePath() };
+        QStringLiteral("--"), QCoreApplication::applicationFilePath() };
     arguments += QCoreApplication::arguments().mid(1);
     child.start(script, arguments);
     if (!child.waitForStarted(-1)) {
