@@ -16,7 +16,7 @@ namespace norvex::regist {
 
 namespace {
 // Files are hashed in blocks of this size; a firmware image is never held whole in memory.
-constexpr qint64 hashBlockSize = 1024 * 1024;
+constexpr qint64 hashBlockSize = 64 * 1024;
 constexpr int stableFieldCount = 11;
 constexpr int transitionFieldCount = 12;
 constexpr int csidField = 1;

@@ -361,11 +361,12 @@ void TestFirmwareManager::selection()
 void TestFirmwareManager::md5StreamsWholeFile_data()
 {
     QTest::addColumn<qint64>("size");
-    const qint64 block = 1024 * 1024;
+    // The file is read in blocks: sizes around and across block boundaries.
     QTest::newRow("empty") << qint64(0);
-    QTest::newRow("small") << qint64(17);
-    QTest::newRow("one block") << block;
-    QTest::newRow("blocks and a tail") << 3 * block + 5;
+    QTest::newRow("17 bytes") << qint64(17);
+    QTest::newRow("64 KiB") << qint64(64 * 1024);
+    QTest::newRow("1 MiB") << qint64(1024 * 1024);
+    QTest::newRow("3 MiB and 5 bytes") << qint64(3 * 1024 * 1024 + 5);
 }
 
 void TestFirmwareManager::md5StreamsWholeFile()
