@@ -50,7 +50,7 @@ int main(int argc, char **argv)
     probe.setApplicationDir(appDir);
     const QDir dir = probe.firmwareDir();
     QStringList files;
-    for (const QFileInfo &fi : dir.entryInfoList({QStringLiteral("*.web")}, QDir::Files))
+    for (const QFileInfo &fi : dir.entryInfoList({ QStringLiteral("*.web") }, QDir::Files))
         files << fi.absoluteFilePath();
     if (files.isEmpty()) {
         std::fprintf(stderr, "no *.web files in %s\n", qPrintable(dir.path()));
@@ -74,7 +74,7 @@ int main(int argc, char **argv)
             const int space = line.indexOf(' ');
             if (space > 0)
                 md5sumSays.insert(QFileInfo(QString::fromLocal8Bit(line.mid(space + 2))).fileName(),
-                                  QString::fromLatin1(line.left(space)));
+                    QString::fromLatin1(line.left(space)));
         }
 
         FirmwareManager manager;

@@ -178,7 +178,9 @@ void TestFirmwareManager::folderEntriesThatAreNotFiles()
     FirmwareFolder folder;
     // A folder with a firmware name is not a firmware file, nor is a dangling link.
     QVERIFY(QDir().mkpath(folder.path(fwName("RQT201A", "V1.0.1148"))));
+#ifdef Q_OS_UNIX
     QVERIFY(QFile::link(folder.path("nowhere"), folder.path(fwName("RQT201A", "V1.0.1149"))));
+#endif
     folder.write(fwName("RQT201A", "V1.0.1150"));
 
     FirmwareManager manager;
