@@ -1,5 +1,7 @@
 #pragma once
 
+#include "titlebardrag.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <QStringList>
@@ -41,11 +43,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    bool isInTitleBar(const QPoint &point) const;
 
     Ui::baseDialog *ui;
-    bool m_mousePressed = false;
-    QPoint m_dragPosition;
+    TitleBarDrag m_drag;
 };
 
 } // namespace norvex::regist

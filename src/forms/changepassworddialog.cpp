@@ -61,30 +61,18 @@ void ChangePasswordDialog::onOkClicked()
 
 void ChangePasswordDialog::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        m_dragPosition = event->pos();
-        m_mousePressed = true;
-    }
-    event->ignore();
+    m_drag.press(event);
 }
 
 void ChangePasswordDialog::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_mousePressed = false;
+    m_drag.release(event);
 }
 
+// Only the empty part of the title band (label_black) drags the dialog.
 void ChangePasswordDialog::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_mousePressed && isInTitleBar(event->pos()))
-        move(frameGeometry().topLeft() + event->pos() - m_dragPosition);
-}
-
-bool ChangePasswordDialog::isInTitleBar(const QPoint &point) const
-{
-    const QRect r = ui->label_black->geometry();
-    return r.x() < point.x() && point.x() < r.x() + r.width() && r.y() < point.y()
-        && point.y() < r.y() + r.height();
+    m_drag.move(this, event, ui->label_black->geometry());
 }
 
 } // namespace norvex::regist

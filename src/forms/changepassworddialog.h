@@ -1,5 +1,7 @@
 #pragma once
 
+#include "titlebardrag.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <QString>
@@ -32,11 +34,9 @@ private:
     void onOkClicked();
     // A password field: not empty, then the password rules.
     int checkField(const QString &text, const QString &label);
-    bool isInTitleBar(const QPoint &point) const;
 
     Ui::ChangePwdDialog *ui;
-    bool m_mousePressed = false;
-    QPoint m_dragPosition;
+    TitleBarDrag m_drag;
     QString m_oldPassword;
     QString m_newPassword;
 };

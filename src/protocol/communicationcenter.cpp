@@ -84,26 +84,34 @@ void CommunicationCenter::askReceiveBuffer(QUdpSocket *socket, const char *name)
 {
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
     const int granted = socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
-    qCDebug(lcProtocol).nospace() << "[" << name << " receive buffer " << granted << " bytes]";
+    qCInfo(lcProtocol).nospace() << "[" << name << " receive buffer " << granted << " bytes]";
+}
+
+bool CommunicationCenter::bindGroupSocket(QUdpSocket *socket, quint16 port, const QHostAddress &group,
+                                          bool loopback)
+{
+    const auto shared = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+    if (!socket->bind(QHostAddress::AnyIPv4, port, shared)) {
+        qCWarning(lcProtocol) << "[bind socket failed.]" << socket->errorString();
+        return false;
+    }
+    socket->setSocketOption(QAbstractSocket::MulticastLoopbackOption, loopback ? 1 : 0);
+    if (m_multicastInterface.isValid())
+        socket->setMulticastInterface(m_multicastInterface);
+    const bool joined = m_multicastInterface.isValid() ? socket->joinMulticastGroup(group, m_multicastInterface)
+                                                       : socket->joinMulticastGroup(group);
+    if (!joined) {
+        qCWarning(lcProtocol) << "[joinMulticastGroup failed.]" << socket->errorString();
+        return false;
+    }
+    return true;
 }
 
 bool CommunicationCenter::openVersion1Sockets()
 {
-    const auto shared = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
-    if (!m_version1MulticastSocket->bind(QHostAddress::AnyIPv4, m_endpoints.version1DiscoveryPort, shared)) {
-        qCWarning(lcProtocol) << "[bind socket failed.]" << m_version1MulticastSocket->errorString();
+    if (!bindGroupSocket(m_version1MulticastSocket, m_endpoints.version1DiscoveryPort, m_endpoints.version1Group,
+                         false))
         return false;
-    }
-    m_version1MulticastSocket->setSocketOption(QAbstractSocket::MulticastLoopbackOption, 0);
-    if (m_multicastInterface.isValid())
-        m_version1MulticastSocket->setMulticastInterface(m_multicastInterface);
-    const bool joined = m_multicastInterface.isValid()
-        ? m_version1MulticastSocket->joinMulticastGroup(m_endpoints.version1Group, m_multicastInterface)
-        : m_version1MulticastSocket->joinMulticastGroup(m_endpoints.version1Group);
-    if (!joined) {
-        qCWarning(lcProtocol) << "[joinMulticastGroup failed.]" << m_version1MulticastSocket->errorString();
-        return false;
-    }
     if (!m_unicastSocket->bind(QHostAddress::AnyIPv4, m_endpoints.version1UnicastPort)) {
         qCWarning(lcProtocol) << "[bind ap port failed.]" << m_unicastSocket->errorString();
         return false;
@@ -115,21 +123,8 @@ bool CommunicationCenter::openVersion1Sockets()
 
 bool CommunicationCenter::openJsonSocket()
 {
-    const auto shared = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
-    if (!m_jsonSocket->bind(QHostAddress::AnyIPv4, m_endpoints.jsonReceivePort, shared)) {
-        qCWarning(lcProtocol) << "[bind socket failed.]" << m_jsonSocket->errorString();
+    if (!bindGroupSocket(m_jsonSocket, m_endpoints.jsonReceivePort, m_endpoints.jsonGroup, true))
         return false;
-    }
-    m_jsonSocket->setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
-    if (m_multicastInterface.isValid())
-        m_jsonSocket->setMulticastInterface(m_multicastInterface);
-    const bool joined = m_multicastInterface.isValid()
-        ? m_jsonSocket->joinMulticastGroup(m_endpoints.jsonGroup, m_multicastInterface)
-        : m_jsonSocket->joinMulticastGroup(m_endpoints.jsonGroup);
-    if (!joined) {
-        qCWarning(lcProtocol) << "[joinMulticastGroup failed.]" << m_jsonSocket->errorString();
-        return false;
-    }
     askReceiveBuffer(m_jsonSocket, "json");
     connect(m_jsonSocket, &QUdpSocket::readyRead, this, &CommunicationCenter::onSocketReadyRead);
     return true;

@@ -110,6 +110,8 @@ public slots:
 private:
     bool openVersion1Sockets();
     bool openJsonSocket();
+    // Binds socket to port on every IPv4 address, shared, and joins group on the chosen interface.
+    bool bindGroupSocket(QUdpSocket *socket, quint16 port, const QHostAddress &group, bool loopback);
     void createSockets();
     void askReceiveBuffer(QUdpSocket *socket, const char *name);
     qint64 writeItem(const SendQueue::Item &item);
