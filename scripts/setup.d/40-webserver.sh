@@ -1,10 +1,7 @@
 # Sourced by scripts/setup. The firmware web server (webserver/) runs on node.js with the
 # packages pinned in webserver/package-lock.json; the build links the system's node beside it.
-# nginx and curl are for the firmware benchmark (bench/firmware), which compares against nginx.
 want_pkg nodejs
 command -v npm >/dev/null 2>&1 || want_pkg npm
-want_pkg nginx
-want_pkg curl
 
 # npm ci when node_modules is missing or was installed from another lock file.
 post_install_webserver() {

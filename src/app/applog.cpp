@@ -1,3 +1,4 @@
 #include "applog.h"
 
-Q_LOGGING_CATEGORY(lcApp, "tavrinel.app")
+// Debug messages (per-datagram traces and the like) are off unless QT_LOGGING_RULES turns them on.
+Q_LOGGING_CATEGORY(lcApp, "tavrinel.app", QtInfoMsg)

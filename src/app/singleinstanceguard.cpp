@@ -3,7 +3,7 @@
 #include "applog.h"
 
 #include <QDir>
-#include <QStandardPaths>
+#include <QFileInfo>
 
 namespace norvex::regist {
 
@@ -48,9 +48,10 @@ bool SingleInstanceGuard::isHeld() const
 
 QString SingleInstanceGuard::defaultLockDirectory()
 {
-    // Per user, like a session-local named mutex.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+    // Per user where the system offers a per-user runtime folder, like a session-local named
+    // mutex; otherwise the temporary folder (per user on Windows).
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
 }
 
 } // namespace norvex::regist

@@ -1,3 +1,4 @@
 #include "envlog.h"
 
-Q_LOGGING_CATEGORY(lcEnv, "tavrinel.env")
+// Debug messages (per-datagram traces and the like) are off unless QT_LOGGING_RULES turns them on.
+Q_LOGGING_CATEGORY(lcEnv, "tavrinel.env", QtInfoMsg)

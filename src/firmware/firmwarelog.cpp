@@ -1,3 +1,4 @@
 #include "firmwarelog.h"
 
-Q_LOGGING_CATEGORY(lcFirmware, "tavrinel.firmware")
+// Debug messages (per-datagram traces and the like) are off unless QT_LOGGING_RULES turns them on.
+Q_LOGGING_CATEGORY(lcFirmware, "tavrinel.firmware", QtInfoMsg)

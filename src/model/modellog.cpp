@@ -1,3 +1,4 @@
 #include "modellog.h"
 
-Q_LOGGING_CATEGORY(lcModel, "tavrinel.model")
+// Debug messages (per-datagram traces and the like) are off unless QT_LOGGING_RULES turns them on.
+Q_LOGGING_CATEGORY(lcModel, "tavrinel.model", QtInfoMsg)

@@ -1,3 +1,4 @@
 #include "protocollog.h"
 
-Q_LOGGING_CATEGORY(lcProtocol, "tavrinel.protocol")
+// Debug messages (per-datagram traces and the like) are off unless QT_LOGGING_RULES turns them on.
+Q_LOGGING_CATEGORY(lcProtocol, "tavrinel.protocol", QtInfoMsg)
