@@ -4,6 +4,7 @@
 #include "firmwarelog.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -16,6 +17,23 @@ const QString webServerFolder = QStringLiteral("webserver");
 const QString foreverScript = QStringLiteral("node_modules/forever/bin/forever");
 const QString appScript = QStringLiteral("bin/www");
 const QString foreverFolder = QStringLiteral("forever");
+
+// forever's monitor listens on a local socket named
+// <root>/sock/worker.<13-digit time><3 characters>.sock, and a stop finds the server only
+// through it. Such a name holds at most 103 bytes on the systems the tool runs on; a longer one
+// is cut short or refused, and the server could no longer be stopped.
+constexpr int socketNameLimit = 103;
+const QString workerSocketName = QStringLiteral("/sock/worker.0000000000000xxx.sock");
+
+bool socketNameFits(const QString &root)
+{
+    return (root + workerSocketName).toUtf8().size() <= socketNameLimit;
+}
+
+int remainingMs(const QDeadlineTimer &deadline)
+{
+    return static_cast<int>(qMax<qint64>(0, deadline.remainingTime()));
+}
 
 bool isWritableFolder(const QString &path)
 {
@@ -78,10 +96,24 @@ QString WebProcess::foreverRoot() const
     return QDir(data).filePath(foreverFolder);
 }
 
-QProcessEnvironment WebProcess::childEnvironment() const
+QString WebProcess::foreverRootFor(const QString &workingDir) const
+{
+    // Start and stop both run in the web application's folder, so a folder too deep for
+    // forever's socket is handed over relative to it.
+    const QString root = foreverRoot();
+    if (socketNameFits(root))
+        return root;
+    const QString relative = QDir(workingDir).relativeFilePath(root);
+    const QString shorter = relative.toUtf8().size() < root.toUtf8().size() ? relative : root;
+    if (!socketNameFits(shorter))
+        qCWarning(lcFirmware) << "[forever folder too deep for its socket]" << root;
+    return shorter;
+}
+
+QProcessEnvironment WebProcess::childEnvironment(const QString &workingDir) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FOREVER_ROOT"), QDir::toNativeSeparators(foreverRoot()));
+    env.insert(QStringLiteral("FOREVER_ROOT"), QDir::toNativeSeparators(foreverRootFor(workingDir)));
     return env;
 }
 
@@ -91,7 +123,7 @@ void WebProcess::startServer()
 
     const QDir dir(webServerDir());
     setWorkingDirectory(dir.path());
-    setProcessEnvironment(childEnvironment());
+    setProcessEnvironment(childEnvironment(dir.path()));
     const QStringList arguments { foreverScript, QStringLiteral("start"), QStringLiteral("-a"),
         QStringLiteral("--uid"), constants::webProcessIdentifier, appScript };
     start(dir.filePath(runtimeFileName()), arguments, QIODevice::ReadWrite);
@@ -108,23 +140,30 @@ void WebProcess::stopServer()
     // than killed with this object, and cleans itself up once it ends.
     auto *stopper = new QProcess;
     stopper->setWorkingDirectory(dir.path());
-    stopper->setProcessEnvironment(childEnvironment());
+    stopper->setProcessEnvironment(childEnvironment(dir.path()));
     stopper->setProcessChannelMode(QProcess::MergedChannels);
     stopper->setStandardOutputFile(QProcess::nullDevice());
+    // One deadline for starting and finishing together.
+    const QDeadlineTimer deadline(stopTimeoutMs);
     stopper->start(program, arguments, QIODevice::ReadOnly);
-    if (!stopper->waitForStarted(stopTimeoutMs)) {
+    if (stopper->waitForStarted(remainingMs(deadline))) {
+        if (stopper->waitForFinished(remainingMs(deadline))) {
+            delete stopper;
+            return;
+        }
+    } else if (stopper->state() == QProcess::NotRunning) {
         qCDebug(lcFirmware) << "[stop command failed to start] error:" << static_cast<int>(stopper->error())
                             << stopper->errorString();
         delete stopper;
         return;
     }
-    if (!stopper->waitForFinished(stopTimeoutMs)) {
-        qCDebug(lcFirmware) << "[stop command still running after" << stopTimeoutMs << "ms]";
-        connect(stopper, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), stopper,
-            &QObject::deleteLater);
-        return;
-    }
-    delete stopper;
+    qCDebug(lcFirmware) << "[stop command still running after" << stopTimeoutMs << "ms]";
+    connect(stopper, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), stopper,
+        &QObject::deleteLater);
+    connect(stopper, &QProcess::errorOccurred, stopper, [stopper](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            stopper->deleteLater();
+    });
 }
 
 void WebProcess::OnStateChanged(QProcess::ProcessState newState)

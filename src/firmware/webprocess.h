@@ -34,6 +34,9 @@ public:
     // Where forever keeps its pid, socket and log files: the tool's own folder, never the
     // user's ~/.forever.
     QString foreverRoot() const;
+    // The FOREVER_ROOT handed to commands run in workingDir: foreverRoot(), or the same folder
+    // relative to workingDir when its absolute path is too long for forever's socket name.
+    QString foreverRootFor(const QString &workingDir) const;
     // The runtime's file name in the web application's folder ("node.exe" on Windows).
     static QString runtimeFileName();
 
@@ -44,7 +47,7 @@ private slots:
     void OnReadyReadStandardOutput();
 
 private:
-    QProcessEnvironment childEnvironment() const;
+    QProcessEnvironment childEnvironment(const QString &workingDir) const;
 
     QString m_applicationDir;
 };

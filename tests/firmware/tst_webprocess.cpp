@@ -52,7 +52,11 @@ struct Run
 class FakeApp
 {
 public:
-    explicit FakeApp(const QString &subPath = QString())
+    // The application folder is <temporary folder>/<subPath>; the temporary folder is made in
+    // base when given, else in the usual place.
+    explicit FakeApp(const QString &subPath = QString(), const QString &base = QString())
+        : m_tmp(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/tst_webprocess-XXXXXX")
+                               : base + QStringLiteral("/tst_webprocess-XXXXXX"))
     {
         QVERIFY(m_tmp.isValid());
         m_appDir = QDir(m_tmp.path()).filePath(subPath.isEmpty() ? QStringLiteral("app") : subPath);
@@ -104,6 +108,23 @@ private:
     QString m_appDir;
 };
 
+// Deep enough that paths below it are far past forever's socket name limit and the stop
+// command line is far past 255 UTF-16 units.
+QString deepSubPath()
+{
+    QString deep;
+    for (int i = 0; i < 12; ++i)
+        deep += QStringLiteral("a folder with a rather long name, ünïcödé %1/").arg(i);
+    return deep + QStringLiteral("app");
+}
+
+// forever's monitor listens on <root>/sock/worker.<13 digits><3 characters>.sock, which must
+// fit 103 bytes.
+int socketNameBytes(const QString &root)
+{
+    return (root + QStringLiteral("/sock/worker.0000000000000xxx.sock")).toUtf8().size();
+}
+
 QStringList startArguments()
 {
     return { "node_modules/forever/bin/forever", "start", "-a", "--uid", constants::webProcessIdentifier,
@@ -128,6 +149,7 @@ private slots:
         QSKIP("the stand-in runtime is a POSIX shell script");
 #endif
     }
+    void startRunsForeverInWebServerFolder_data();
     void startRunsForeverInWebServerFolder();
     void stopRunsForeverStopForTheSameUid_data();
     void stopRunsForeverStopForTheSameUid();
@@ -137,9 +159,23 @@ private slots:
     void destroyingEndsTheChildWithoutRestart();
 };
 
+void TestWebProcess::startRunsForeverInWebServerFolder_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("subPath");
+    QTest::addColumn<bool>("relativeRoot");
+    // forever's folder goes by its full path while that fits its socket name, relative to the
+    // web application's folder (where start and stop run) when it would not.
+    QTest::newRow("short path") << QStringLiteral("/tmp") << QStringLiteral("app") << false;
+    QTest::newRow("deep path") << QString() << deepSubPath() << true;
+}
+
 void TestWebProcess::startRunsForeverInWebServerFolder()
 {
-    FakeApp app;
+    QFETCH(QString, base);
+    QFETCH(QString, subPath);
+    QFETCH(bool, relativeRoot);
+    FakeApp app(subPath, base);
     qunsetenv("NODE_ENV");
     WebProcess web;
     web.setApplicationDir(app.appDir());
@@ -155,20 +191,21 @@ void TestWebProcess::startRunsForeverInWebServerFolder()
     QCOMPARE(runs.first().args, startArguments());
     QCOMPARE(runs.first().nodeEnv, QStringLiteral("production"));
     QCOMPARE(qgetenv("NODE_ENV"), QByteArray("production"));
-    // forever keeps its files in the tool's own folder, not in ~/.forever.
-    QCOMPARE(runs.first().foreverRoot, QDir(app.webDir()).filePath("forever"));
-    QVERIFY(QFileInfo(runs.first().foreverRoot).isDir());
+    // forever keeps its files in the tool's own folder, not in ~/.forever, and its socket
+    // name fits.
+    const QString root = runs.first().foreverRoot;
+    QCOMPARE(root, relativeRoot ? QStringLiteral("forever") : QDir(app.webDir()).filePath("forever"));
+    const QString resolved = QDir(runs.first().cwd).absoluteFilePath(root);
+    QVERIFY(QFileInfo(resolved).isDir());
+    QCOMPARE(QFileInfo(resolved).canonicalFilePath(), QFileInfo(web.foreverRoot()).canonicalFilePath());
+    QVERIFY2(socketNameBytes(root) <= 103, qPrintable(root));
 }
 
 void TestWebProcess::stopRunsForeverStopForTheSameUid_data()
 {
     QTest::addColumn<QString>("subPath");
     QTest::newRow("short path") << QString();
-    // Deep enough that the stop command line is far past 255 UTF-16 units.
-    QString deep;
-    for (int i = 0; i < 12; ++i)
-        deep += QStringLiteral("a folder with a rather long name, ünïcödé %1/").arg(i);
-    QTest::newRow("long path") << deep + QStringLiteral("app");
+    QTest::newRow("long path") << deepSubPath();
 }
 
 void TestWebProcess::stopRunsForeverStopForTheSameUid()
