@@ -66,12 +66,14 @@ function createApp(options) {
     return function app(req, res) {
         const started = process.hrtime.bigint();
         const target = req.url;
+        // Taken now: once a client has gone away its socket no longer knows the address.
+        const peer = req.socket.remoteAddress;
         res.on('close', () => {
             const ms = Number(process.hrtime.bigint() - started) / 1e6;
             const length = res.getHeader('Content-Length');
             log([
                 new Date().toISOString(),
-                printable(req.socket.remoteAddress || '-'),
+                printable(peer || '-'),
                 printable(req.method),
                 printable(target),
                 res.statusCode,

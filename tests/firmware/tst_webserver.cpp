@@ -102,21 +102,32 @@ QStringList listeners()
     return result;
 }
 
-// Processes started for this test: they all carry its FOREVER_ROOT in their environment.
-QList<qint64> processesWithEnvironment(const QByteArray &entry)
+// Processes started for this test: forever's monitor and the application run in the test's
+// web application folder with forever's folder in their environment. (The value of FOREVER_ROOT
+// may be relative to that folder, so the folder is what tells them from other runs.)
+QList<qint64> processesOf(const QString &webDir)
 {
     QList<qint64> pids;
+    const QString canonicalWebDir = QFileInfo(webDir).canonicalFilePath();
     const QStringList procs = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &name : procs) {
         bool ok = false;
         const qint64 pid = name.toLongLong(&ok);
         if (!ok || pid == QCoreApplication::applicationPid())
             continue;
+        const QString cwd = QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid));
+        if (cwd.isEmpty() || QFileInfo(cwd).canonicalFilePath() != canonicalWebDir)
+            continue;
         QFile env(QStringLiteral("/proc/%1/environ").arg(pid));
         if (!env.open(QIODevice::ReadOnly))
             continue;
-        if (env.readAll().split('\0').contains(entry))
-            pids << pid;
+        const QList<QByteArray> entries = env.readAll().split('\0');
+        for (const QByteArray &entry : entries) {
+            if (entry.startsWith("FOREVER_ROOT=")) {
+                pids << pid;
+                break;
+            }
+        }
     }
     return pids;
 }
@@ -146,6 +157,7 @@ private slots:
     void servesFirmwareFile();
     void refusesAnythingElse_data();
     void refusesAnythingElse();
+    void survivesAbortedDownload();
     void stopLeavesNothingBehind();
     void cleanupTestCase();
 
@@ -155,6 +167,8 @@ private:
     QString m_webDir;
     QString m_firmwareName;
     QByteArray m_firmware;
+    QString m_bigName; // far larger than what the loopback connection can buffer
+    qint64 m_bigSize = 0;
     std::unique_ptr<WebProcess> m_web;
     bool m_stopped = false;
     int m_firmwareGets = 0;
@@ -197,6 +211,11 @@ void TestWebServer::initTestCase()
         return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
     };
     QVERIFY(put(m_webDir + "/routes/build_firmwares/" + m_firmwareName, m_firmware));
+    m_bigName = QStringLiteral("X_RQT203A_a_b_c_d_e_V1.0.7_f_g_Stable.web");
+    m_bigSize = qint64(256) * 1024 * 1024;
+    QFile big(m_webDir + "/routes/build_firmwares/" + m_bigName);
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(m_bigSize)); // sparse: takes no room
+    big.close();
     QVERIFY(put(m_webDir + "/routes/build_firmwares/.hidden.web", secretMarker));
     QVERIFY(put(m_webDir + "/routes/build_firmwares/sub/inner.web", secretMarker));
     QVERIFY(put(m_appDir + "/secret.txt", secretMarker));
@@ -237,6 +256,13 @@ void TestWebServer::servesFirmwareFile()
     QCOMPARE(range.headers.value("content-range"), "bytes 1000000-1000999/" + length);
     QCOMPARE(range.headers.value("content-length"), QByteArray("1000"));
     QVERIFY(range.body == m_firmware.mid(1000000, 1000));
+
+    // A range that begins past the end is refused with the file's size.
+    const HttpReply beyond = httpRequest("GET", target, "Range: bytes=" + length + "-\r\n");
+    ++m_firmwareGets;
+    QCOMPARE(beyond.status, 416);
+    QCOMPARE(beyond.headers.value("content-range"), "bytes */" + length);
+    QVERIFY(!beyond.body.contains(m_firmware.left(64)));
 
     // Listening on every IPv4 address of the machine.
     QCOMPARE(listeners(), QStringList { QStringLiteral("00000000:2329") });
@@ -282,23 +308,55 @@ void TestWebServer::refusesAnythingElse()
     QVERIFY(portAccepts());
 }
 
+void TestWebServer::survivesAbortedDownload()
+{
+    // A device that drops the connection in the middle of a download.
+    const QByteArray target = constants::firmwarePathPrefix.toUtf8() + m_bigName.toUtf8();
+    QTcpSocket socket;
+    socket.setReadBufferSize(64 * 1024);
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(socket.waitForConnected(3000));
+    socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:9001\r\n\r\n");
+    QByteArray received;
+    QElapsedTimer clock;
+    clock.start();
+    while (received.size() < 32 * 1024 && clock.elapsed() < 10000) {
+        if (socket.bytesAvailable() == 0)
+            socket.waitForReadyRead(1000);
+        received += socket.read(32 * 1024);
+    }
+    QVERIFY2(received.startsWith("HTTP/1.1 200 "), received.left(200).constData());
+    QVERIFY(received.contains("Content-Length: " + QByteArray::number(m_bigSize)));
+    socket.abort();
+
+    // The server carries on.
+    const HttpReply head = httpRequest("HEAD", target);
+    QCOMPARE(head.status, 200);
+    QCOMPARE(head.headers.value("content-length"), QByteArray::number(m_bigSize));
+    const HttpReply get
+        = httpRequest("GET", constants::firmwarePathPrefix.toUtf8() + m_firmwareName.toUtf8());
+    ++m_firmwareGets;
+    QVERIFY(get.body == m_firmware);
+}
+
 void TestWebServer::stopLeavesNothingBehind()
 {
     const QString foreverRoot = m_web->foreverRoot();
     QCOMPARE(foreverRoot, QDir(m_webDir).filePath("forever"));
-    const QByteArray rootEntry = "FOREVER_ROOT=" + QDir::toNativeSeparators(foreverRoot).toUtf8();
-    QVERIFY2(
-        processesWithEnvironment(rootEntry).size() >= 2, "expected forever's monitor and the application");
+    QVERIFY2(processesOf(m_webDir).size() >= 2, "expected forever's monitor and the application");
 
     m_web->stopServer();
     m_stopped = true;
     QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(listeners().isEmpty(), 10000);
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        processesWithEnvironment(rootEntry).isEmpty(), "node processes left after the stop", 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(processesOf(m_webDir).isEmpty(), "node processes left after the stop", 10000);
 
-    // One log line per request, kept in forever's folder of the tool's own.
+    // One log line per request, kept in forever's folder of the tool's own; an aborted download
+    // is told apart and still names the device.
     int lines = 0;
+    int abortedLines = 0;
+    const QByteArray abortedEntry = "127.0.0.1 GET " + constants::firmwarePathPrefix.toUtf8()
+        + m_bigName.toUtf8() + " 200 " + QByteArray::number(m_bigSize) + " ";
     QDirIterator it(foreverRoot, { QStringLiteral("*.log") }, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile log(it.next());
@@ -306,8 +364,11 @@ void TestWebServer::stopLeavesNothingBehind()
         for (const QByteArray &line : log.readAll().split('\n'))
             if (line.contains(" GET ") && line.contains(m_firmwareName.toUtf8()))
                 ++lines;
+            else if (line.contains(abortedEntry) && line.trimmed().endsWith(" aborted"))
+                ++abortedLines;
     }
     QCOMPARE(lines, m_firmwareGets);
+    QCOMPARE(abortedLines, 1);
 }
 
 void TestWebServer::cleanupTestCase()
@@ -317,8 +378,7 @@ void TestWebServer::cleanupTestCase()
     if (!m_stopped)
         m_web->stopServer();
     // Whatever a failed run left behind is ended here, by process id.
-    const QByteArray rootEntry = "FOREVER_ROOT=" + QDir::toNativeSeparators(m_web->foreverRoot()).toUtf8();
-    for (qint64 pid : processesWithEnvironment(rootEntry))
+    for (qint64 pid : processesOf(m_webDir))
         QProcess::execute(QStringLiteral("kill"), { QStringLiteral("-9"), QString::number(pid) });
     m_web.reset();
 }
