@@ -25,12 +25,15 @@ public:
     static constexpr quint8 Version = 0x10;
     static constexpr int CommandHeaderSize = 8;
     static constexpr int ReplyHeaderSize = 14;
-    static constexpr int MaxPayloadSize = 0xFFFF - 4;
+    // Largest payload of one IPv4 UDP datagram; a command frame must fit in one.
+    static constexpr int MaxDatagramSize = 65507;
+    static constexpr int MaxPayloadSize = MaxDatagramSize - CommandHeaderSize;
+    static_assert(MaxPayloadSize + 4 <= 0xFFFF, "the length fields hold the payload length plus 4");
 
     // Discover carries one zero byte, QueryCsid nothing, any other command the argument's
     // text in UTF-8.
     static QByteArray commandPayload(quint16 command, const QVariant &argument);
-    // Frame around payload; empty when payload is too long for the length fields.
+    // Frame around payload; empty when the frame would not fit in one datagram.
     static QByteArray commandFrame(quint16 command, const QByteArray &payload);
     static QByteArray buildCommand(quint16 command, const QVariant &argument)
     {

@@ -314,6 +314,9 @@ private slots:
         const QString path = QStringLiteral("9001:/firmwares/self/RQT_1200.web");
         QVERIFY(center.sendCommand(kLocal, Version1Codec::UpgradeNotify, path, &upgradeId));
         QVERIFY(!center.sendCommand(QHostAddress(), Version1Codec::QueryCsid));
+        // A command that would not fit in one datagram is refused, not sent to fail.
+        QVERIFY(!center.sendCommand(kLocal, Version1Codec::UpgradeNotify, QString(65500, QLatin1Char('a'))));
+        QVERIFY(!center.sendMulticastCommand(Version1Codec::UpgradeNotify, QString(65500, QLatin1Char('a'))));
 
         QCOMPARE(jsonDevice.next(), JsonCodec::requestFrame(request));
         QCOMPARE(version1Device.next(), QByteArray::fromHex("1000000400350000"));
@@ -323,6 +326,20 @@ private slots:
         QCOMPARE(log.completes, QList<bool>({ true, true, true }));
         QVERIFY(log.times.at(1) - log.times.at(0) >= CommunicationCenter::UnicastGapMs);
         QVERIFY(log.times.at(2) - log.times.at(1) >= CommunicationCenter::UnicastGapMs);
+    }
+
+    void largestCommandLeavesWhole()
+    {
+        DeviceSocket version1Device;
+        QVERIFY(version1Device.listenOn(kLocal, kDevicePort));
+        CommunicationCenter center;
+        center.setEndpoints(testEndpoints());
+        QVERIFY(center.init());
+        WriteLog log(center);
+        const QString text(Version1Codec::MaxPayloadSize, QLatin1Char('p'));
+        QVERIFY(center.sendCommand(kLocal, Version1Codec::UpgradeNotify, text));
+        QTRY_COMPARE(log.completes, QList<bool>({ true }));
+        QCOMPARE(version1Device.next().size(), 65507);
     }
 
     void replacedSocketsDeliverNothing()

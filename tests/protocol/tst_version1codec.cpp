@@ -60,10 +60,30 @@ private slots:
         QCOMPARE(frame.mid(8), utf8);
         QVERIFY(utf8.size() > path.size());
 
-        QVERIFY(Version1Codec::commandFrame(Version1Codec::UpgradeNotify, QByteArray(0xFFFF - 4, 'a')).size()
-            > 0);
-        QVERIFY(
-            Version1Codec::commandFrame(Version1Codec::UpgradeNotify, QByteArray(0xFFFF - 3, 'a')).isEmpty());
+    }
+
+    void frameMustFitOneDatagram_data()
+    {
+        QTest::addColumn<int>("payloadSize");
+        QTest::addColumn<bool>("built");
+        // 65507 bytes is the most one IPv4 UDP datagram carries; the header takes 8.
+        QTest::newRow("largest that fits") << 65499 << true;
+        QTest::newRow("one byte too many") << 65500 << false;
+        QTest::newRow("length field still fits") << 0xFFFF - 4 << false;
+    }
+
+    void frameMustFitOneDatagram()
+    {
+        QFETCH(int, payloadSize);
+        QFETCH(bool, built);
+        const QByteArray frame
+            = Version1Codec::commandFrame(Version1Codec::UpgradeNotify, QByteArray(payloadSize, 'a'));
+        QCOMPARE(!frame.isEmpty(), built);
+        if (built) {
+            QCOMPARE(frame.size(), 8 + payloadSize);
+            QCOMPARE(frame.mid(2, 2), word(payloadSize + 4));
+            QCOMPARE(frame.mid(6, 2), word(payloadSize));
+        }
     }
 
     void discoverReply()
