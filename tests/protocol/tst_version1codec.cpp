@@ -59,7 +59,6 @@ private slots:
         QCOMPARE(frame.mid(6, 2), word(utf8.size()));
         QCOMPARE(frame.mid(8), utf8);
         QVERIFY(utf8.size() > path.size());
-
     }
 
     void frameMustFitOneDatagram_data()
