@@ -33,10 +33,13 @@ MAC macFromString(const QString &text, bool *ok)
         return InvalidMac;
     MAC mac = 0;
     for (const QString &run : qAsConst(runs)) {
-        bool runOk = false;
-        const uint byte = run.toUInt(&runOk, 16);
-        if (!runOk)
-            return InvalidMac;
+        uint byte = 0;
+        for (const QChar c : run) {
+            const int digit = QStringLiteral("0123456789abcdef").indexOf(c.toLower());
+            if (digit < 0)
+                return InvalidMac; // toUInt would also take signs and spaces
+            byte = byte * 16 + static_cast<uint>(digit);
+        }
         mac = (mac << 8) | byte;
     }
     if (ok)

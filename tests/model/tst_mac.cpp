@@ -34,6 +34,8 @@ private slots:
         QTest::newRow("seven bytes") << "00:1A:2B:3C:4D:5E:6F" << false << InvalidMac;
         QTest::newRow("odd run makes seven") << "0:01A:2B3C:4D5E" << false << InvalidMac;
         QTest::newRow("not hexadecimal") << "00:1A:2B:3C:4D:5G" << false << InvalidMac;
+        QTest::newRow("sign in a run") << "00:1A:2B:3C:4D:+5" << false << InvalidMac;
+        QTest::newRow("space in a run") << "00:1A:2B:3C:4D: 5" << false << InvalidMac;
         QTest::newRow("empty") << "" << false << InvalidMac;
         QTest::newRow("separators only") << ":::::" << false << InvalidMac;
     }
