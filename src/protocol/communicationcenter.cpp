@@ -227,7 +227,7 @@ void CommunicationCenter::onSocketReadyRead()
         }
         datagram.truncate(static_cast<int>(read));
         ++m_datagramsRead;
-        handleJson(JsonCodec::readDeviceFrame(datagram));
+        handleMessage(JsonCodec::readDeviceFrame(datagram), true);
     }
 }
 
@@ -250,35 +250,19 @@ void CommunicationCenter::onSingleSocketReadyRead()
         }
         datagram.truncate(static_cast<int>(read));
         ++m_datagramsRead;
-        handleVersion1(Version1Codec::readReply(datagram, sender));
+        handleMessage(Version1Codec::readReply(datagram, sender), false);
     }
 }
 
-void CommunicationCenter::handleJson(const DeviceMessage &message)
+void CommunicationCenter::handleMessage(const DeviceMessage &message, bool jsonProtocol)
 {
+    QMap<MAC, APInfo> &table = jsonProtocol ? m_jsonAps : m_version1Aps;
     switch (message.kind) {
     case DeviceMessage::Discovery:
-        if (!m_jsonAps.contains(message.mac)) {
-            m_jsonAps.insert(message.mac, message.info);
-            emit apDiscovered(message.mac, true);
-        }
-        break;
-    case DeviceMessage::ActionReply:
-        emit apActionReturn(message.mac, message.action, message.result);
-        break;
-    default:
-        ++m_datagramsDropped;
-        break;
-    }
-}
-
-void CommunicationCenter::handleVersion1(const DeviceMessage &message)
-{
-    switch (message.kind) {
-    case DeviceMessage::Discovery:
-        if (!m_version1Aps.contains(message.mac)) {
-            m_version1Aps.insert(message.mac, message.info);
-            emit apDiscovered(message.mac, false);
+        // The first answer of a scan wins.
+        if (!table.contains(message.mac)) {
+            table.insert(message.mac, message.info);
+            emit apDiscovered(message.mac, jsonProtocol);
         }
         break;
     case DeviceMessage::CsidSvn:

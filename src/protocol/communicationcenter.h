@@ -115,8 +115,8 @@ private:
     void createSockets();
     void askReceiveBuffer(QUdpSocket *socket, const char *name);
     qint64 writeItem(const SendQueue::Item &item);
-    void handleJson(const DeviceMessage &message);
-    void handleVersion1(const DeviceMessage &message);
+    // Files a discovery in the table of its protocol, or turns a reply into its signal.
+    void handleMessage(const DeviceMessage &message, bool jsonProtocol);
 
     Endpoints m_endpoints;
     QNetworkInterface m_multicastInterface;
