@@ -1,4 +1,7 @@
 // The program's start-up as a process: identity, start-up order and the single-instance guard.
+// The copies of the program run in a network namespace of their own, never on the host's network.
+
+#include "privatenetwork.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -110,6 +113,9 @@ private:
 
 void TestStartup::initTestCase()
 {
+    const QString noNamespace = norvex::regist::testing::privateNetworkSkipReason();
+    if (!noNamespace.isEmpty())
+        QSKIP(qPrintable(noNamespace));
     QVERIFY(m_withIcon.isValid() && m_withoutIcon.isValid());
     const QString icon = QDir(qEnvironmentVariable("TAVRINEL_SOURCE_DIR")).filePath(QStringLiteral("resources/register.ico"));
     QVERIFY(QFile::copy(icon, QDir(m_withIcon.path()).filePath(QStringLiteral("register.ico"))));
@@ -207,5 +213,13 @@ void TestStartup::startsAfterFirstKilled()
     QCOMPARE(next.finish().exitCode, 0);
 }
 
-QTEST_GUILESS_MAIN(TestStartup)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    int exitCode = 0;
+    if (norvex::regist::testing::runInPrivateNetwork(&exitCode))
+        return exitCode;
+    TestStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_startup.moc"
