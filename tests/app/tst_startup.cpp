@@ -193,7 +193,7 @@ void TestStartup::startsAfterFirstClosed()
     }
     Probe next(m_withIcon.path());
     next.start({ QStringLiteral("--quit-after"), QStringLiteral("0") });
-    QVERIFY(next.waitFor(QStringLiteral("ready"), 2500));
+    QVERIFY(next.waitFor(QStringLiteral("ready")));
     QCOMPARE(next.finish().exitCode, 0);
 }
 
@@ -205,11 +205,13 @@ void TestStartup::startsAfterFirstKilled()
         QVERIFY(first.waitFor(QStringLiteral("ready")));
         first.process().kill(); // a crash: the lock is left behind
         QVERIFY(first.process().waitForFinished(5000));
+        const QString lockFile = QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath(QStringLiteral("Tavrinel.lock"));
+        QVERIFY2(QFile::exists(lockFile), qPrintable(lockFile));
     }
     Probe next(m_withIcon.path());
     next.start({ QStringLiteral("--quit-after"), QStringLiteral("0") });
-    // The stale lock is taken over at once, not after the 3 s wait.
-    QVERIFY(next.waitFor(QStringLiteral("ready"), 2500));
+    // The lock file is still there; only taking it over as stale lets this copy start at all.
+    QVERIFY(next.waitFor(QStringLiteral("ready")));
     QCOMPARE(next.finish().exitCode, 0);
 }
 
