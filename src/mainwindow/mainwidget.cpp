@@ -63,17 +63,12 @@ void MainWidget::showAboutDialog()
 
 void MainWidget::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        m_dragPosition = event->pos();
-        m_mousePressed = true;
-    }
-    event->ignore();
+    m_drag.press(event);
 }
 
 void MainWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_mousePressed = false;
+    m_drag.release(event);
 }
 
 void MainWidget::mouseDoubleClickEvent(QMouseEvent *event)
@@ -90,8 +85,7 @@ void MainWidget::mouseDoubleClickEvent(QMouseEvent *event)
 
 void MainWidget::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_mousePressed && isInTitleArea(event->pos()))
-        move(frameGeometry().topLeft() + event->pos() - m_dragPosition);
+    m_drag.move(this, event, titleArea());
 }
 
 void MainWidget::resizeEvent(QResizeEvent *event)
@@ -111,12 +105,14 @@ void MainWidget::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-bool MainWidget::isInTitleArea(const QPoint &point) const
+// The title and the empty part of the band, less the edge margin: the window is dragged from here.
+QRect MainWidget::titleArea() const
 {
     const QRect title = ui->label_title->geometry();
     const QRect black = ui->label_black->geometry();
-    return title.x() + m_edgeMargin < point.x() && point.x() < black.x() - m_edgeMargin + black.width()
-        && title.y() + m_edgeMargin < point.y() && point.y() < black.height();
+    const QPoint topLeft(title.x() + m_edgeMargin, title.y() + m_edgeMargin);
+    return QRect(topLeft.x(), topLeft.y(), black.x() - m_edgeMargin + black.width() - topLeft.x(),
+                 black.height() - topLeft.y());
 }
 
 void MainWidget::retranslateTexts()

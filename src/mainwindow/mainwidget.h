@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QPoint>
+#include "titlebardrag.h"
+
+#include <QRect>
 #include <QWidget>
 
 namespace Ui {
@@ -31,12 +33,11 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    bool isInTitleArea(const QPoint &point) const;
+    QRect titleArea() const;
     void retranslateTexts();
 
-    bool m_mousePressed = false;
     bool m_maximized = false;
-    QPoint m_dragPosition;
+    TitleBarDrag m_drag;
     int m_edgeMargin = 5;
     Ui::mainWindow *ui;
 };
