@@ -271,6 +271,15 @@ private slots:
         QCOMPARE(cells.size(), 2);
         QCOMPARE(m_urls.urls.size(), 1);
 
+        // Pressed on the link, released on a cell clicked before: only the press counts.
+        cells.clear();
+        f.click(f.cellRect(2, 2).center());
+        QTest::mousePress(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, f.cellRect(2, 2).center());
+        QCOMPARE(cells.size(), 2);
+        QCOMPARE(cells.at(1), QVariantList({ 0, 3 }));
+        QCOMPARE(m_urls.urls.size(), 2);
+
         // A double click counts as two clicks and opens one browser window.
         const QPoint second = f.cellRect(1, 3).center();
         f.click(second);
@@ -278,7 +287,7 @@ private slots:
         QTest::mouseRelease(f.table.viewport(), Qt::LeftButton, Qt::NoModifier, second);
         QCOMPARE(cells.size(), 4);
         QCOMPARE(cells.last(), QVariantList({ 1, 3 }));
-        QCOMPARE(m_urls.urls.size(), 2);
+        QCOMPARE(m_urls.urls.size(), 3);
     }
 
     void infoCellClick()
