@@ -66,14 +66,19 @@ QSharedPointer<AP> DeviceList::takeVersion1Device(MAC mac, const APInfo &info)
 
 void DeviceList::rebuild()
 {
-    m_currentAps.clear();
-    m_entries.clear();
     if (!m_center) {
+        m_currentAps.clear();
+        m_entries.clear();
         emit listRebuilt();
         return;
     }
-    const QMap<MAC, APInfo> json = m_center->jsonAps();
-    const QMap<MAC, APInfo> version1 = m_center->version1Aps();
+    rebuildFrom(m_center->jsonAps(), m_center->version1Aps());
+}
+
+void DeviceList::rebuildFrom(const QMap<MAC, APInfo> &json, const QMap<MAC, APInfo> &version1)
+{
+    m_currentAps.clear();
+    m_entries.clear();
     m_entries.reserve(json.size() + version1.size());
 
     for (auto it = json.cbegin(); it != json.cend(); ++it)
@@ -93,7 +98,8 @@ void DeviceList::rebuild()
         const QSharedPointer<AP> ap = takeVersion1Device(it.key(), it.value());
         m_currentAps.insert(it.key(), ap);
         m_entries.append({ it.key(), ap, false });
-        m_center->sendCommand(QHostAddress(it.value().ip), Version1Codec::QueryCsid);
+        if (m_center)
+            m_center->sendCommand(QHostAddress(it.value().ip), Version1Codec::QueryCsid);
     }
     qCDebug(lcFleet) << "listed" << json.size() << "JSON and" << version1.size() << "version-1 devices";
     emit listRebuilt();
