@@ -21,6 +21,11 @@ bool isSilent(const QSharedPointer<AP> &ap)
     return ap->info().protocolType == 22;
 }
 
+bool hasTransition(APAction action)
+{
+    return action == RebootSystem || action == LoadDefSettings || action == RemoteUpgradeFW;
+}
+
 } // namespace
 
 FleetOperations::FleetOperations(DeviceList *devices, CommunicationCenter *center, QObject *parent)
@@ -72,6 +77,8 @@ bool FleetOperations::begin(quint64 requestId, MAC mac, APAction action, const Q
     m_inFlight.insert(mac, flight);
     m_requests[requestId].append(mac);
     connect(ap.data(), &AP::endAction, this, &FleetOperations::onDeviceEndAction, Qt::UniqueConnection);
+    connect(
+        ap.data(), &AP::statusChanged, this, &FleetOperations::onDeviceStatusChanged, Qt::UniqueConnection);
     m_progress->add(mac, action);
     return true;
 }
@@ -95,8 +102,7 @@ void FleetOperations::onRequestWritten(quint64 requestId, bool complete)
                 const auto identity = m_upgradeIdentity.take(mac);
                 m_devices->setKnownIdentity(mac, identity.first, identity.second);
             }
-            m_inFlight.erase(it);
-            m_progress->finish(mac, complete);
+            finishOrAwaitReturn(mac, complete, complete && !it->ap->isStable());
             continue;
         }
         // A lost request shows as the device's time-out.
@@ -108,16 +114,43 @@ void FleetOperations::onDeviceEndAction(MAC mac, APAction action, ActionResult r
 {
     Q_UNUSED(action)
     const auto it = m_inFlight.find(mac);
-    if (it == m_inFlight.end() || it->ap.data() != sender())
+    if (it == m_inFlight.end() || it->ap.data() != sender() || it->inTransition)
         return;
-    const InFlight flight = it.value();
-    m_inFlight.erase(it);
-    if (flight.restorePassword && res == PasswordError)
-        flight.ap->setPassword(flight.oldPassword);
+    if (it->restorePassword && res == PasswordError)
+        it->ap->setPassword(it->oldPassword);
     // A refused upgrade will not change the firmware; after a time-out a late success may still come.
     if (res != Success && res != Timeout)
         m_upgradeIdentity.remove(mac);
-    m_progress->finish(mac, res == Success);
+    // The device enters its transition right after this signal (or is in one already).
+    finishOrAwaitReturn(mac, res == Success, res == Success && hasTransition(action));
+}
+
+void FleetOperations::onDeviceStatusChanged(APStatus status)
+{
+    if (status != Idle)
+        return;
+    const AP *ap = qobject_cast<const AP *>(sender());
+    if (!ap)
+        return;
+    const MAC mac = ap->info().mac;
+    const auto it = m_inFlight.find(mac);
+    if (it == m_inFlight.end() || it->ap.data() != ap || !it->inTransition)
+        return;
+    m_inFlight.erase(it);
+    m_progress->finish(mac, true);
+}
+
+void FleetOperations::finishOrAwaitReturn(MAC mac, bool success, bool entersTransition)
+{
+    const auto it = m_inFlight.find(mac);
+    if (it == m_inFlight.end())
+        return;
+    if (entersTransition) {
+        it->inTransition = true;
+        return;
+    }
+    m_inFlight.erase(it);
+    m_progress->finish(mac, success);
 }
 
 void FleetOperations::onApActionReturn(MAC mac, APAction action, ActionResult res)

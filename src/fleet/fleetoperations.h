@@ -105,6 +105,7 @@ private slots:
     void onRequestWritten(quint64 requestId, bool complete);
     void onDeviceEndAction(
         norvex::regist::MAC mac, norvex::regist::APAction action, norvex::regist::ActionResult res);
+    void onDeviceStatusChanged(norvex::regist::APStatus status);
 
 private:
     struct InFlight
@@ -115,6 +116,7 @@ private:
         bool silent = false; // the device never answers: done when its request has left
         bool restorePassword = false;
         QString oldPassword;
+        bool inTransition = false; // answered; busy until it is back (status Idle)
     };
 
     Outcome deviceAction(APAction action, MAC mac, const QString &password);
@@ -122,6 +124,9 @@ private:
     // Marks the device busy with action, carried by request requestId. False when the device
     // is not listed or already busy with another action (the request still goes, untracked).
     bool begin(quint64 requestId, MAC mac, APAction action, const QString &oldPassword = QString());
+    // The device's part is over, or, when it now reboots, restores or upgrades, will be once
+    // it is back.
+    void finishOrAwaitReturn(MAC mac, bool success, bool entersTransition);
     quint64 queueJson(const QJsonObject &request);
     quint64 queueNotice(const QString &address, const QString &text);
 

@@ -11,9 +11,10 @@
 namespace norvex::regist {
 
 // How far the device operations under way are: per kind of operation, how many devices were
-// given one, how many of them finished well and how many failed. A device counts from the
-// moment its request is queued until its result (or time-out) is in. When every device has
-// finished, the counts start again from zero.
+// given one, how many of them finished well and how many failed. A device counts as busy from
+// the moment its request is queued until its result (or time-out) is in and, after a reboot,
+// restore or upgrade, until it is expected back. When every device has finished, the counts
+// start again from zero.
 class OperationProgress : public QObject
 {
     Q_OBJECT

@@ -37,6 +37,7 @@ const QHostAddress kLocal(QStringLiteral("127.0.0.1"));
 // The tool binds the devices' command port itself; here the devices listen on the next one.
 constexpr quint16 kDevicePort = 41987;
 constexpr int kReplyMs = 400;
+constexpr int kTransitionMs = 60000;
 
 bool onlyLoopback()
 {
@@ -147,7 +148,7 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         qRegisterMetaType<MacList>();
         AP::setReplyTimeoutMs(kReplyMs);
-        AP::setTransitionTimeMs(60000);
+        AP::setTransitionTimeMs(kTransitionMs);
     }
 
     void batchRebootOneRequestForTheTargets()
@@ -177,8 +178,11 @@ private slots:
         QCOMPARE(request, OperationRequests::deviceAction(RebootSystem, QStringLiteral("pw"), { J1, J6 }));
         QTRY_VERIFY(!b.ap(J1)->isAwaitingWrite());
         QVERIFY(b.ap(J1)->isTimerRunning());
-        QCOMPARE(b.operations.progress()->counts(RebootSystem).done, 1);
         QVERIFY(group.next(300).isEmpty());
+        // J1 timed out; J6 counts as busy until its reboot is over.
+        QTRY_COMPARE(b.operations.progress()->counts(RebootSystem).failed, 1);
+        QCOMPARE(b.operations.progress()->counts(RebootSystem).busy(), 1);
+        QVERIFY(b.operations.progress()->isBusy(J6));
     }
 
     void nothingSentMeansNoSuccess()
@@ -248,6 +252,7 @@ private slots:
             connect(fleet.devices.ap(mac).data(), &AP::endAction, this,
                 [&results](MAC, APAction, ActionResult res) { results << res; });
 
+        AP::setTransitionTimeMs(2000);
         QElapsedTimer sinceQueued;
         sinceQueued.start();
         const auto outcome = operations.upgradeSelected(
@@ -272,6 +277,7 @@ private slots:
             QVERIFY(lastArrived > kReplyMs);
             QCOMPARE(fleet.devices.ap(mac)->pendingAction(), RemoteUpgradeFW);
         }
+        QCOMPARE(fleet.devices.ap(version1.firstKey())->status(), Upgrading);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
         QCOMPARE(results.count(Success), kCount - 1);
         QCOMPARE(results.count(Timeout), 1);
@@ -280,7 +286,9 @@ private slots:
         const auto counts = finished.at(0).at(0).value<OperationProgress::Counts>();
         QCOMPARE(counts.done, kCount - 1);
         QCOMPARE(counts.failed, 1);
-        QCOMPARE(fleet.devices.ap(version1.firstKey())->status(), Upgrading);
+        // Finished only when the upgraded devices are expected back.
+        QCOMPARE(fleet.devices.ap(version1.firstKey())->status(), Idle);
+        AP::setTransitionTimeMs(kTransitionMs);
     }
 
     void batchUpgradeSharesRequestsPerFile()
@@ -414,7 +422,8 @@ private slots:
         const bool restored = action == LoadDefSettings && result == Success;
         QCOMPARE(b.fleet.password(J1), restored ? defaultManagePassword() : QStringLiteral("pw"));
         QCOMPARE(b.fleet.password(J2), QStringLiteral("pw"));
-        QTRY_VERIFY(!b.operations.progress()->isActive());
+        // A device that reboots or restores stays busy until it is expected back.
+        QCOMPARE(b.operations.progress()->isActive(), result == Success);
 
         b.operations.onApActionReturn(Unlisted, action, Success);
         QCOMPARE(finished.size(), 1);
