@@ -66,13 +66,10 @@ QSharedPointer<AP> DeviceList::takeVersion1Device(MAC mac, const APInfo &info)
 
 void DeviceList::rebuild()
 {
-    if (!m_center) {
-        m_currentAps.clear();
-        m_entries.clear();
-        emit listRebuilt();
-        return;
-    }
-    rebuildFrom(m_center->jsonAps(), m_center->version1Aps());
+    if (m_center)
+        rebuildFrom(m_center->jsonAps(), m_center->version1Aps());
+    else
+        rebuildFrom({}, {});
 }
 
 void DeviceList::rebuildFrom(const QMap<MAC, APInfo> &json, const QMap<MAC, APInfo> &version1)

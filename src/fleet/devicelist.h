@@ -49,9 +49,8 @@ public:
     // Lists the devices of the communication center's two result tables (replacing the
     // current list), asks every version-1 device for its CSID and emits listRebuilt().
     void rebuild();
-    // As rebuild(), from the given result tables instead of the center's (a front end that
-    // collects them itself, tests). Version-1 devices are asked for their CSID only when the
-    // list has a communication center.
+    // The same from result tables given by the caller (a replay, a test); the version-1
+    // devices are still asked for their CSID through the center.
     void rebuildFrom(const QMap<MAC, APInfo> &json, const QMap<MAC, APInfo> &version1);
     // Forgets the current list (the remembered devices stay).
     void clear();

@@ -112,7 +112,6 @@ void FleetOperations::onRequestWritten(quint64 requestId, bool complete)
 
 void FleetOperations::onDeviceEndAction(MAC mac, APAction action, ActionResult res)
 {
-    Q_UNUSED(action)
     const auto it = m_inFlight.find(mac);
     if (it == m_inFlight.end() || it->ap.data() != sender() || it->inTransition)
         return;
