@@ -190,6 +190,34 @@
         <source>Modify</source>
         <translation>Ändern</translation>
     </message>
+    <message>
+        <source>Rebooting</source>
+        <translation>Neustart</translation>
+    </message>
+    <message>
+        <source>Restoring</source>
+        <translation>Wiederherstellung</translation>
+    </message>
+    <message>
+        <source>Upgrading</source>
+        <translation>Aktualisierung</translation>
+    </message>
+    <message>
+        <source>Applying settings</source>
+        <translation>Einstellungen werden übernommen</translation>
+    </message>
+    <message>
+        <source>Changing passwords</source>
+        <translation>Passwortänderung</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3 done</source>
+        <translation>%1: %2 von %3 erledigt</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3 done, %4 failed</source>
+        <translation>%1: %2 von %3 erledigt, %4 fehlgeschlagen</translation>
+    </message>
 </context>
 <context>
     <name>baseDialog</name>

@@ -190,6 +190,34 @@
         <source>Modify</source>
         <translation>修改</translation>
     </message>
+    <message>
+        <source>Rebooting</source>
+        <translation>正在重启</translation>
+    </message>
+    <message>
+        <source>Restoring</source>
+        <translation>正在恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>Upgrading</source>
+        <translation>正在升级</translation>
+    </message>
+    <message>
+        <source>Applying settings</source>
+        <translation>正在应用设置</translation>
+    </message>
+    <message>
+        <source>Changing passwords</source>
+        <translation>正在修改密码</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3 done</source>
+        <translation>%1：已完成 %2/%3</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3 done, %4 failed</source>
+        <translation>%1：已完成 %2/%3，%4 台失败</translation>
+    </message>
 </context>
 <context>
     <name>baseDialog</name>
