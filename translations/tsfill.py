@@ -10,8 +10,10 @@
       TABLE holds one line per text, tab-separated: context, source, zh_CN, de. The context "*"
       means every context that carries the source (a text set both by a form and by code then
       gets one translation). "\\n" and "\\t" stand for a line break and a tab; a leading space
-      is kept. Lines starting with "#" and empty lines are skipped. Afterwards run the lupdate
-      target once, which restores the file layout lupdate writes.
+      is kept. Lines starting with "#" and empty lines are skipped. A text that the sources do
+      not hold yet is reported and skipped (so a prepared table can be applied early); with
+      --strict that is an error. Afterwards run the lupdate target once, which restores the
+      file layout lupdate writes.
 
 The usual round for new texts: build the lupdate target, run "pending", write the table, run
 "apply", build the lupdate target again, then run the env_translationfiles test.
@@ -100,8 +102,8 @@ def apply(args):
                     translation.attrib.pop("type", None)
                     hits += 1
             if not hits:
-                print(f"{path.name}: no message {source!r} in context {context}", file=sys.stderr)
-                failed = True
+                print(f"{path.name}: not in the sources yet: {context} {source!r}", file=sys.stderr)
+                failed = failed or args.strict
         tree.write(path, encoding="utf-8", xml_declaration=True)
     return 1 if failed else 0
 
@@ -114,6 +116,7 @@ def main():
     p.set_defaults(run=pending)
     a = commands.add_parser("apply")
     a.add_argument("table")
+    a.add_argument("--strict", action="store_true")
     a.set_defaults(run=apply)
     args = parser.parse_args()
     return args.run(args)
