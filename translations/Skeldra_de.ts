@@ -190,6 +190,46 @@
         <source>Modify</source>
         <translation>Ändern</translation>
     </message>
+    <message>
+        <source>Open web page</source>
+        <translation>Weboberfläche öffnen</translation>
+    </message>
+    <message>
+        <source>Copy MAC</source>
+        <translation>MAC-Adresse kopieren</translation>
+    </message>
+    <message>
+        <source>Copy IP</source>
+        <translation>IP-Adresse kopieren</translation>
+    </message>
+    <message>
+        <source>Being restarted</source>
+        <translation>Wird neu gestartet</translation>
+    </message>
+    <message>
+        <source>Being restored</source>
+        <translation>Wird zurückgesetzt</translation>
+    </message>
+    <message>
+        <source>Being upgraded</source>
+        <translation>Wird aktualisiert</translation>
+    </message>
+    <message>
+        <source>Operation timeout!</source>
+        <translation>Zeitüberschreitung!</translation>
+    </message>
+    <message>
+        <source>Password error!</source>
+        <translation>Falsches Passwort!</translation>
+    </message>
+    <message>
+        <source>Client</source>
+        <translation>Clients</translation>
+    </message>
+    <message>
+        <source>Device Info</source>
+        <translation>Geräteinfo</translation>
+    </message>
 </context>
 <context>
     <name>baseDialog</name>

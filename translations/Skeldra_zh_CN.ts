@@ -190,6 +190,46 @@
         <source>Modify</source>
         <translation>修改</translation>
     </message>
+    <message>
+        <source>Open web page</source>
+        <translation>打开设备管理网页</translation>
+    </message>
+    <message>
+        <source>Copy MAC</source>
+        <translation>复制MAC地址</translation>
+    </message>
+    <message>
+        <source>Copy IP</source>
+        <translation>复制IP地址</translation>
+    </message>
+    <message>
+        <source>Being restarted</source>
+        <translation>正在重启</translation>
+    </message>
+    <message>
+        <source>Being restored</source>
+        <translation>正在恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>Being upgraded</source>
+        <translation>正在升级</translation>
+    </message>
+    <message>
+        <source>Operation timeout!</source>
+        <translation>操作超时！</translation>
+    </message>
+    <message>
+        <source>Password error!</source>
+        <translation>密码错误！</translation>
+    </message>
+    <message>
+        <source>Client</source>
+        <translation>终端数</translation>
+    </message>
+    <message>
+        <source>Device Info</source>
+        <translation>设备信息</translation>
+    </message>
 </context>
 <context>
     <name>baseDialog</name>
