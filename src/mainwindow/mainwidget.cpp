@@ -85,6 +85,9 @@ MainWidget::MainWidget(QWidget *parent)
     connect(m_scanCycle, &ScanCycle::aboutToCollect, this, &MainWidget::onAboutToCollect);
     connect(m_scanCycle, &ScanCycle::collected, this, &MainWidget::onCollected);
 
+    // Reboot, restore, upgrade, settings and password changes; the progress line under the table.
+    setUpOperations();
+
     m_firmwareManager->refresh();
     if (!m_center->init())
         qCWarning(lcMainWindow) << "[open sockets failed.]";
