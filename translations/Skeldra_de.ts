@@ -286,6 +286,60 @@
         <source>There are two or more network cards, please turn off and keep one.</source>
         <translation>Mehrere Netzwerkadapter aktiv. Bitte alle bis auf einen deaktivieren.</translation>
     </message>
+    <message>
+        <source>Apply Success!</source>
+        <translation>Einstellungen übernommen!</translation>
+    </message>
+    <message>
+        <source>Please do the batch operation first!</source>
+        <translation>Bitte zuerst Geräte für die Sammelaktion ankreuzen!</translation>
+    </message>
+    <message>
+        <source>Don&apos;t have chosen device to set!</source>
+        <translation>Kein Gerät ausgewählt!</translation>
+    </message>
+    <message>
+        <source>No actionable AP selected!</source>
+        <translation>Keiner der ausgewählten APs kann diesen Vorgang ausführen!</translation>
+    </message>
+    <message>
+        <source>The firmware is latest version!</source>
+        <translation>Die Firmware ist bereits aktuell!</translation>
+    </message>
+    <message>
+        <source>No firmware files available for upgrade!
+Please check correct firmware to upgrade.</source>
+        <translation>Keine Firmware-Datei für das Update vorhanden!
+Bitte prüfen, ob die passende Firmware bereitliegt.</translation>
+    </message>
+    <message>
+        <source>Are you sure to reboot the device?</source>
+        <translation>Gerät wirklich neu starten?</translation>
+    </message>
+    <message>
+        <source>Are you sure this device to restore the factory?</source>
+        <translation>Gerät wirklich auf Werkseinstellungen zurücksetzen?</translation>
+    </message>
+    <message>
+        <source>The AP that is selected don&apos;t support this operation!</source>
+        <translation>Der ausgewählte AP unterstützt diesen Vorgang nicht!</translation>
+    </message>
+    <message>
+        <source>Are you sure to reboot the devices?</source>
+        <translation>Ausgewählte Geräte wirklich neu starten?</translation>
+    </message>
+    <message>
+        <source>Are you sure this device to update firmware?</source>
+        <translation>Firmware des Geräts wirklich aktualisieren?</translation>
+    </message>
+    <message>
+        <source>There is no selection of AP that needs to be upgraded!</source>
+        <translation>Keiner der ausgewählten APs benötigt ein Update!</translation>
+    </message>
+    <message>
+        <source>Are you sure the devices to update firmware?</source>
+        <translation>Firmware der ausgewählten Geräte wirklich aktualisieren?</translation>
+    </message>
 </context>
 <context>
     <name>baseDialog</name>

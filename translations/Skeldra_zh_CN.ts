@@ -286,6 +286,60 @@
         <source>There are two or more network cards, please turn off and keep one.</source>
         <translation>检测到多个网卡，请只保留一个网卡，关闭其余网卡。</translation>
     </message>
+    <message>
+        <source>Apply Success!</source>
+        <translation>设置成功！</translation>
+    </message>
+    <message>
+        <source>Please do the batch operation first!</source>
+        <translation>请先勾选设备进入批量操作！</translation>
+    </message>
+    <message>
+        <source>Don&apos;t have chosen device to set!</source>
+        <translation>未选择要设置的设备！</translation>
+    </message>
+    <message>
+        <source>No actionable AP selected!</source>
+        <translation>所选AP均无法执行此操作！</translation>
+    </message>
+    <message>
+        <source>The firmware is latest version!</source>
+        <translation>固件已是最新版本！</translation>
+    </message>
+    <message>
+        <source>No firmware files available for upgrade!
+Please check correct firmware to upgrade.</source>
+        <translation>没有可用于升级的固件文件！
+请检查是否已放入正确的固件。</translation>
+    </message>
+    <message>
+        <source>Are you sure to reboot the device?</source>
+        <translation>确定要重启该设备吗？</translation>
+    </message>
+    <message>
+        <source>Are you sure this device to restore the factory?</source>
+        <translation>确定要将该设备恢复出厂设置吗？</translation>
+    </message>
+    <message>
+        <source>The AP that is selected don&apos;t support this operation!</source>
+        <translation>所选AP不支持此操作！</translation>
+    </message>
+    <message>
+        <source>Are you sure to reboot the devices?</source>
+        <translation>确定要重启所选设备吗？</translation>
+    </message>
+    <message>
+        <source>Are you sure this device to update firmware?</source>
+        <translation>确定要升级该设备的固件吗？</translation>
+    </message>
+    <message>
+        <source>There is no selection of AP that needs to be upgraded!</source>
+        <translation>所选AP均无需升级！</translation>
+    </message>
+    <message>
+        <source>Are you sure the devices to update firmware?</source>
+        <translation>确定要升级所选设备的固件吗？</translation>
+    </message>
 </context>
 <context>
     <name>baseDialog</name>
