@@ -8,6 +8,7 @@
 #include "apsimprocess.h"
 #include "basedialog.h"
 #include "basesettingwidget.h"
+#include "communicationcenter.h"
 #include "devicelist.h"
 #include "firmwaremanager.h"
 #include "mac.h"
@@ -196,7 +197,9 @@ int main(int argc, char *argv[])
         return known;
     };
     runUntil([&] { return collected; }, 15000);
-    runUntil([&] { return version1Known() == devices; }, 15000);
+    // The center paces unicast commands (CommunicationCenter::UnicastGapMs): D firmware queries
+    // take D * 110 ms.
+    runUntil([&] { return version1Known() == devices; }, devices * CommunicationCenter::UnicastGapMs + 20000);
     int listedJson = 0;
     int listedV1 = 0;
     for (const QSharedPointer<AP> &ap : deviceList->currentAps())
@@ -210,6 +213,8 @@ int main(int argc, char *argv[])
     for (const QSharedPointer<AP> &ap : deviceList->currentAps()) {
         QObject::connect(ap.data(), &AP::endAction, [&](MAC mac, APAction action, ActionResult res) {
             Tally &tally = action == RemoteUpgradeFW ? upgrade : reboot;
+            if (results.contains(mac))
+                qWarning("second result for a device: action %d result %d", int(action), int(res));
             results.insert(mac, res);
             if (res == Success)
                 ++tally.success;
@@ -238,7 +243,7 @@ int main(int argc, char *argv[])
     qint64 clickReturnedMs = -1;
     QTimer::singleShot(1, [&] { clickReturnedMs = phase.elapsed(); });
     const bool upgradeDone = runUntil([&] { return upgrade.total() >= listedV1 && listedV1 > 0; },
-        listedV1 * 20 + AP::replyTimeoutMs() + 10000);
+        listedV1 * CommunicationCenter::UnicastGapMs + AP::replyTimeoutMs() + 10000);
     const qint64 upgradeMs = phase.elapsed();
     const double upgradeStallMs = meter.stopMs();
     runUntil([] { return false; }, 500);
