@@ -28,6 +28,8 @@ constexpr int kTxPowers[] = { 25, 50, 75, 100 };
 constexpr int kDefaultChannel = -1;
 constexpr int kDefaultSchedule = -1;
 constexpr int kDefaultTxPower = 0;
+static_assert(static_cast<int>(APInfo::ScheduleNotReported) == kDefaultSchedule,
+    "an unreported schedule shows as \"Default\"");
 
 // Four octets, each empty, one or two digits, or 100 to 255. Only limits typing; whether the
 // address is complete is checked on "Apply".

@@ -353,7 +353,8 @@ void TestBaseSettingWidget::fillSingleListsAndBand()
     QCOMPARE(combo(&form, "comboBoxChannel2g")->currentIndex(), index2g);
     QCOMPARE(combo(&form, "comboBoxChannel5g")->currentIndex(), index5g);
     QCOMPARE(combo(&form, "comboBoxTxPower2g")->currentIndex(), -1);
-    QCOMPARE(combo(&form, "comboBox_timer")->currentText(), QStringLiteral("Disable")); // schedule 0
+    // The bare record's device reported no schedule: "Default", not "Disable".
+    QCOMPARE(combo(&form, "comboBox_timer")->currentText(), QStringLiteral("Default"));
     QCOMPARE(combo(&form, "comboBoxFrequency")->currentIndex(), band);
     verifyBandSets(&form, band == 0, band == 1);
     verifyChannels(&form, band == 0, band == 1);
@@ -595,6 +596,8 @@ void TestBaseSettingWidget::applySingle_data()
     };
 
     QTest::newRow("password only; same IP not sent") << quiet << minimal << "";
+    // The bare record's device did not report a schedule: it shows "Default" and is not sent.
+    QTest::newRow("unreported schedule not sent") << QVariantMap() << minimal << "";
     QTest::newRow("changed IP sent") << with({ { "lineEditIp", "10.0.0.6" } })
                                      << plus({ { "Ipaddr", "10.0.0.6" } }) << "";
     QTest::newRow("empty IP skipped") << with({ { "lineEditIp", "" } }) << minimal << "";

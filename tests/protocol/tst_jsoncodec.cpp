@@ -187,6 +187,8 @@ private slots:
         QCOMPARE(m.info.security5g, 0);
         QCOMPARE(m.info.svn, 0u);
         QVERIFY(m.info.name.isEmpty());
+        // An unreported schedule is not "switched off" (0): the form must leave it alone.
+        QCOMPARE(m.info.schdReboot, APInfo::ScheduleNotReported);
     }
 
     void actionReply_data()
