@@ -185,6 +185,7 @@ void BaseSettingWidget::setApInfo(const APInfo &info, bool groupSetting, bool en
     m_editable = editable;
     setEnabled(enabled);
     m_apInfo = info;
+    m_loadedIp = info.ip;
     if (m_groupSetting)
         fillGroup();
     else
@@ -279,6 +280,7 @@ void BaseSettingWidget::clearForm()
     ui->comboBox_timer->setCurrentIndex(0);
     onChangeCurrentFrequency(0);
     m_apInfo = APInfo();
+    m_loadedIp.clear();
     setEnabled(false);
 }
 
@@ -385,7 +387,7 @@ bool BaseSettingWidget::buildQuickSetting(QJsonObject &json)
             showInvalidAddressMessage(this, QObject::tr("Ip address"));
             return false;
         }
-        if (ip != m_apInfo.ip)
+        if (ip != m_loadedIp)
             json.insert(QStringLiteral("Ipaddr"), ip);
     }
     m_apInfo.ip = ip;
