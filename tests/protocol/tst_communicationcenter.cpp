@@ -1,18 +1,18 @@
 // Socket-level checks of the communication center. They run only inside a private network
-// namespace: the test starts itself again under `unshare -n`, brings loopback up with a
-// multicast route, and plays the devices on loopback. Nothing leaves the namespace.
+// namespace: the test starts itself again in one (privatenetwork.h), with multicast through
+// the loopback, and plays the devices on loopback. Nothing leaves the namespace.
 
 #include "communicationcenter.h"
 #include "jsoncodec.h"
 #include "mac.h"
 #include "metatypes.h"
+#include "privatenetwork.h"
 #include "version1codec.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkInterface>
-#include <QProcess>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -20,7 +20,6 @@ using namespace norvex::regist;
 
 namespace {
 
-const char kInsideVariable[] = "TAVRINEL_PRIVATE_NETNS";
 const QHostAddress kJsonGroup(QStringLiteral("239.255.255.254"));
 const QHostAddress kVersion1Group(QStringLiteral("239.255.255.250"));
 const QHostAddress kLocal(QStringLiteral("127.0.0.1"));
@@ -142,8 +141,9 @@ class TestCommunicationCenter : public QObject
 private slots:
     void initTestCase()
     {
-        if (!qEnvironmentVariableIsSet(kInsideVariable))
-            QSKIP("needs a private network namespace (unshare -n, as root)");
+        const QString reason = testing::privateNetworkSkipReason();
+        if (!reason.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("needs a private network namespace: ") + reason));
         // Never send from a namespace with real interfaces.
         QVERIFY2(onlyLoopback(), "not inside a private network namespace");
         registerModelMetaTypes();
@@ -379,21 +379,10 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet(kInsideVariable)) {
-        // Start again inside a private network namespace, when the system lets us.
-        if (QProcess::execute(QStringLiteral("unshare"), { QStringLiteral("-n"), QStringLiteral("true") })
-            == 0) {
-            qputenv(kInsideVariable, "1");
-            QStringList args { QStringLiteral("-n"), QStringLiteral("--"), QStringLiteral("sh"),
-                QStringLiteral("-c"),
-                QStringLiteral("ip link set lo up && ip link set lo multicast on && "
-                               "ip route add 224.0.0.0/4 dev lo && exec \"$0\" \"$@\"") };
-            for (int i = 0; i < argc; ++i)
-                args << QString::fromLocal8Bit(argv[i]);
-            return QProcess::execute(QStringLiteral("unshare"), args);
-        }
-    }
     QCoreApplication app(argc, argv);
+    int exitCode = 0;
+    if (testing::runInPrivateNetwork(&exitCode, testing::PrivateNetworkLoopback::Multicast))
+        return exitCode;
     TestCommunicationCenter test;
     return QTest::qExec(&test, argc, argv);
 }
