@@ -36,6 +36,11 @@ public:
     static constexpr int UnicastGapMs = 100 + 10;
     // Asked for on the receiving sockets, so that a burst of replies is not lost.
     static constexpr int ReceiveBufferBytes = 8 * 1024 * 1024;
+    // One reading pass of a socket ends after this many datagrams or this much time; what is
+    // still queued is read in the next pass, from the event loop, so that a flood of
+    // datagrams cannot hold the window still.
+    static constexpr int ReadSliceDatagrams = 64;
+    static constexpr int ReadSliceMs = 4;
 
     struct Endpoints
     {
@@ -115,6 +120,9 @@ private:
     void createSockets();
     void askReceiveBuffer(QUdpSocket *socket, const char *name);
     qint64 writeItem(const SendQueue::Item &item);
+    // Reads one bounded slice of what the socket holds; the socket's next notification reads
+    // the rest.
+    void readSlice(bool jsonProtocol);
     // Files a discovery in the table of its protocol, or turns a reply into its signal.
     void handleMessage(const DeviceMessage &message, bool jsonProtocol);
 

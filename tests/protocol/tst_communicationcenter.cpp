@@ -10,11 +10,16 @@
 #include "version1codec.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkInterface>
+#include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
+
+#include <memory>
 
 using namespace norvex::regist;
 
@@ -131,6 +136,85 @@ struct WriteLog
     QList<bool> completes;
     QList<qint64> times;
 };
+
+// Sends, from a thread of its own, junk datagrams at a steady rate to both receiving ports,
+// with a real reply of a device of each protocol after every `replyEvery` junk datagrams.
+class FloodSender
+{
+public:
+    int junkPerSecond = 10000;
+    int seconds = 1;
+    int replyEvery = 50;
+    int devices = 0; // real replies sent, per protocol
+
+    void run()
+    {
+        QUdpSocket socket;
+        QElapsedTimer clock;
+        clock.start();
+        quint32 seed = 12345;
+        auto random = [&seed]() {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        const qint64 total = qint64(junkPerSecond) * seconds;
+        for (qint64 sent = 0; sent < total;) {
+            // Keep to the rate: as many as are due by now.
+            const qint64 due = qMin(total, clock.nsecsElapsed() * junkPerSecond / 1000000000);
+            if (sent >= due) {
+                QThread::usleep(200);
+                continue;
+            }
+            for (; sent < due; ++sent) {
+                QByteArray junk(int(16 + random() % 600), '\0');
+                for (char &c : junk)
+                    c = char(random());
+                // Random bytes that can never pass as a device: a JSON frame of an unknown
+                // type; on the version-1 port a foreign product (every fourth) or a version
+                // the tool does not speak.
+                const bool version1 = sent % 2;
+                if (!version1) {
+                    junk[12] = char(0x18);
+                } else if (sent % 4 == 3) {
+                    junk[0] = char(0x11);
+                    junk[1] = char(0x07);
+                } else {
+                    junk[0] = char(0x31);
+                }
+                socket.writeDatagram(junk, kLocal, version1 ? 41986 : 41997);
+                if (sent % replyEvery == 0) {
+                    const MAC mac = 0x0C0000000000ULL + MAC(devices);
+                    socket.writeDatagram(
+                        jsonDeviceFrame(mac, { { "Action", "Scan" }, { "APName", "real" } }), kLocal, 41997);
+                    socket.writeDatagram(
+                        version1Reply(mac, Version1Codec::DiscoverReply, "x"), kLocal, 41986);
+                    ++devices;
+                }
+            }
+        }
+    }
+};
+
+// UDP receive errors of this namespace (/proc/net/snmp is per network namespace).
+qint64 receiveBufferErrors()
+{
+    QFile file(QStringLiteral("/proc/net/snmp"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    QStringList names;
+    while (!file.atEnd()) {
+        const QString line = QString::fromLatin1(file.readLine()).trimmed();
+        if (!line.startsWith(QLatin1String("Udp:")))
+            continue;
+        const QStringList parts = line.mid(4).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (names.isEmpty())
+            names = parts;
+        else
+            return parts.value(names.indexOf(QStringLiteral("RcvbufErrors")), QStringLiteral("-1"))
+                .toLongLong();
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -360,6 +444,64 @@ private slots:
         // The new sockets read again.
         devices.send(announcement(kMacA), kLocal, 41997);
         QTRY_VERIFY(center.jsonAps().contains(kMacA));
+    }
+
+    // A pass reads a bounded slice; the rest follows from the event loop, in order and whole.
+    void readsInBoundedSlices()
+    {
+        CommunicationCenter center;
+        center.setEndpoints(testEndpoints());
+        QVERIFY(center.init());
+        QSignalSpy actions(&center, &CommunicationCenter::apActionReturn);
+        DeviceSocket devices;
+        QVERIFY(devices.listenOn(kLocal, kDevicePort));
+        const int total = 5 * CommunicationCenter::ReadSliceDatagrams + 3;
+        for (int i = 0; i < total; ++i)
+            devices.send(
+                jsonDeviceFrame(kMacA, { { "Action", "RebootSystem" }, { "Result", QString::number(i) } }),
+                kLocal, 41997);
+
+        center.onSocketReadyRead();
+        QVERIFY(center.datagramsRead() >= 1);
+        QVERIFY2(center.datagramsRead() <= quint64(CommunicationCenter::ReadSliceDatagrams),
+            qPrintable(QString::number(center.datagramsRead())));
+        QTRY_COMPARE(center.datagramsRead(), quint64(total));
+        QCOMPARE(actions.size(), total);
+        for (int i = 0; i < total; ++i)
+            QCOMPARE(int(actions.at(i).at(2).value<ActionResult>()), i);
+    }
+
+    // Junk from one host at a steady rate while devices of both protocols answer: every
+    // device is listed. The largest event-loop gap is printed (bench/flood measures it).
+    void floodLosesNoDevice()
+    {
+        CommunicationCenter center;
+        center.setEndpoints(testEndpoints());
+        QVERIFY(center.init());
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 largestGapNs = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        connect(&ticker, &QTimer::timeout, [&]() {
+            largestGapNs = qMax(largestGapNs, clock.nsecsElapsed() - last);
+            last = clock.nsecsElapsed();
+        });
+        const qint64 errorsBefore = receiveBufferErrors();
+        FloodSender flood;
+        std::unique_ptr<QThread> sender(QThread::create([&flood]() { flood.run(); }));
+        clock.start();
+        ticker.start();
+        sender->start();
+        QTRY_VERIFY_WITH_TIMEOUT(sender->isFinished(), 20000);
+        QTRY_COMPARE(center.jsonAps().size(), flood.devices);
+        QTRY_COMPARE(center.version1Aps().size(), flood.devices);
+        ticker.stop();
+        QVERIFY(flood.devices >= 200);
+        QCOMPARE(receiveBufferErrors() - errorsBefore, qint64(0));
+        qInfo("flood of %d junk datagrams/s: %llu datagrams read, largest event-loop gap %.1f ms",
+            flood.junkPerSecond, center.datagramsRead(), double(largestGapNs) / 1e6);
     }
 
     void version1GroupIsNeverRead()
