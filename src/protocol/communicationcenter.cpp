@@ -138,6 +138,7 @@ void CommunicationCenter::startScan()
     // Replies of an earlier scan that are still on their way count for this one.
     m_jsonAps.clear();
     m_version1Aps.clear();
+    m_unsupportedSenders.clear();
     m_sendQueue.enqueuePause(ScanDelayMs);
     sendMulticastCommand(Version1Codec::Discover);
     sendProbe();
@@ -257,11 +258,30 @@ void CommunicationCenter::readSlice(bool jsonProtocol)
         datagram.truncate(static_cast<int>(read));
         ++m_datagramsRead;
         ++count;
-        if (jsonProtocol)
+        if (jsonProtocol) {
             handleMessage(JsonCodec::readDeviceFrame(datagram), true);
-        else
-            handleMessage(Version1Codec::readReply(datagram, sender), false);
+        } else {
+            const DeviceMessage message = Version1Codec::readReply(datagram, sender);
+            if (message.unsupportedProduct)
+                reportUnsupportedProduct(sender);
+            handleMessage(message, false);
+        }
     }
+}
+
+void CommunicationCenter::reportUnsupportedProduct(const QHostAddress &sender)
+{
+    if (m_unsupportedSenders.size() >= MaxUnsupportedSendersLogged)
+        return;
+    const QString address = Version1Codec::addressText(sender);
+    if (m_unsupportedSenders.contains(address))
+        return;
+    m_unsupportedSenders.insert(address);
+    qCWarning(lcProtocol).noquote() << "product is not support."
+                                    << "[from" << address << "]";
+    if (m_unsupportedSenders.size() == MaxUnsupportedSendersLogged)
+        qCWarning(lcProtocol).noquote()
+            << "[further senders of foreign products are not logged in this scan]";
 }
 
 void CommunicationCenter::handleMessage(const DeviceMessage &message, bool jsonProtocol)

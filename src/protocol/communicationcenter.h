@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QNetworkInterface>
 #include <QObject>
+#include <QSet>
 #include <QVariant>
 
 class QUdpSocket;
@@ -41,6 +42,8 @@ public:
     // datagrams cannot hold the window still.
     static constexpr int ReadSliceDatagrams = 64;
     static constexpr int ReadSliceMs = 4;
+    // Senders of foreign products logged per scan ("product is not support.", once each).
+    static constexpr int MaxUnsupportedSendersLogged = 256;
 
     struct Endpoints
     {
@@ -125,6 +128,8 @@ private:
     void readSlice(bool jsonProtocol);
     // Files a discovery in the table of its protocol, or turns a reply into its signal.
     void handleMessage(const DeviceMessage &message, bool jsonProtocol);
+    // "product is not support.", once per sender and scan.
+    void reportUnsupportedProduct(const QHostAddress &sender);
 
     Endpoints m_endpoints;
     QNetworkInterface m_multicastInterface;
@@ -136,6 +141,8 @@ private:
     SendQueue m_sendQueue;
     quint64 m_datagramsRead = 0;
     quint64 m_datagramsDropped = 0;
+    // Senders of foreign products logged in this scan.
+    QSet<QString> m_unsupportedSenders;
 };
 
 } // namespace norvex::regist

@@ -24,6 +24,8 @@ struct DeviceMessage
     ActionResult result = Success;
     QString csid;
     quint32 svn = 0;
+    // Dropped because of its product code; the reader reports it (once per sender and scan).
+    bool unsupportedProduct = false;
 };
 
 } // namespace norvex::regist

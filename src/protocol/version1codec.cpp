@@ -85,7 +85,8 @@ DeviceMessage Version1Codec::readReply(const QByteArray &datagram, const QHostAd
     if (version > 0x20 || actor == 0)
         return message;
     if (byteAt(datagram, 1) != 0) {
-        qCWarning(lcProtocol) << "product is not support.";
+        // "product is not support." is logged by the reader, once per sender and scan.
+        message.unsupportedProduct = true;
         return message;
     }
 

@@ -137,6 +137,34 @@ struct WriteLog
     QList<qint64> times;
 };
 
+// Counts the log messages that contain a text, while it exists.
+class MessageCounter
+{
+public:
+    explicit MessageCounter(const QString &needle)
+    {
+        s_needle = needle;
+        s_count = 0;
+        m_previous = qInstallMessageHandler(&MessageCounter::handle);
+        s_previous = m_previous;
+    }
+    ~MessageCounter() { qInstallMessageHandler(m_previous); }
+    int count() const { return s_count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.contains(s_needle))
+            ++s_count;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QString s_needle;
+    static inline int s_count = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
 // Sends, from a thread of its own, junk datagrams at a steady rate to both receiving ports,
 // with a real reply of a device of each protocol after every `replyEvery` junk datagrams.
 class FloodSender
@@ -502,6 +530,35 @@ private slots:
         QCOMPARE(receiveBufferErrors() - errorsBefore, qint64(0));
         qInfo("flood of %d junk datagrams/s: %llu datagrams read, largest event-loop gap %.1f ms",
             flood.junkPerSecond, center.datagramsRead(), double(largestGapNs) / 1e6);
+    }
+
+    // "product is not support." is logged once per sender and scan, however often it comes.
+    void foreignProductLoggedOncePerSenderAndScan()
+    {
+        CommunicationCenter center;
+        center.setEndpoints(testEndpoints());
+        QVERIFY(center.init());
+        MessageCounter warnings(QStringLiteral("product is not support."));
+        DeviceSocket first;
+        DeviceSocket second;
+        QVERIFY(first.listenOn(kLocal, kDevicePort));
+        QVERIFY(second.listenOn(QHostAddress(QStringLiteral("127.0.0.2")), kDevicePort));
+        const QByteArray foreign = version1Reply(kMacA, Version1Codec::DiscoverReply, "x", 0x11);
+        QByteArray frame = foreign;
+        frame[1] = char(0x05);
+        for (int i = 0; i < 5; ++i) {
+            first.send(frame, kLocal, 41986);
+            second.send(frame, kLocal, 41986);
+        }
+        QTRY_COMPARE(center.datagramsRead(), quint64(10));
+        QCOMPARE(warnings.count(), 2);
+        QVERIFY(center.version1Aps().isEmpty());
+
+        center.startScan();
+        first.send(frame, kLocal, 41986);
+        first.send(frame, kLocal, 41986);
+        QTRY_COMPARE(center.datagramsRead(), quint64(12));
+        QCOMPARE(warnings.count(), 3);
     }
 
     void version1GroupIsNeverRead()

@@ -126,7 +126,10 @@ private slots:
         QByteArray frame = reply(Version1Codec::DiscoverReply, "x", first);
         frame[1] = static_cast<char>(product);
         const auto expected = accepted ? DeviceMessage::Discovery : DeviceMessage::Dropped;
-        QCOMPARE(Version1Codec::readReply(frame, kSender).kind, expected);
+        const DeviceMessage m = Version1Codec::readReply(frame, kSender);
+        QCOMPARE(m.kind, expected);
+        // The foreign product is reported to the reader, which logs it once per sender.
+        QCOMPARE(m.unsupportedProduct, product != 0);
     }
 
     void csidReply_data()
