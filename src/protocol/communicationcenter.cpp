@@ -2,6 +2,7 @@
 
 #include "devicemessage.h"
 #include "jsoncodec.h"
+#include "mac.h"
 #include "metatypes.h"
 #include "protocollog.h"
 #include "version1codec.h"
@@ -139,6 +140,8 @@ void CommunicationCenter::startScan()
     m_jsonAps.clear();
     m_version1Aps.clear();
     m_unsupportedSenders.clear();
+    m_tableFullLogged[0] = m_tableFullLogged[1] = false;
+    m_textCutLogged = false;
     m_sendQueue.enqueuePause(ScanDelayMs);
     sendMulticastCommand(Version1Codec::Discover);
     sendProbe();
@@ -286,12 +289,28 @@ void CommunicationCenter::reportUnsupportedProduct(const QHostAddress &sender)
 
 void CommunicationCenter::handleMessage(const DeviceMessage &message, bool jsonProtocol)
 {
+    if (message.textCut && !m_textCutLogged) {
+        m_textCutLogged = true;
+        qCWarning(lcProtocol).nospace()
+            << "[text from device " << macToString(message.mac) << " cut to " << DeviceMessage::MaxTextLength
+            << " characters; later cuts in this scan are not logged]";
+    }
     QMap<MAC, APInfo> &table = jsonProtocol ? m_jsonAps : m_version1Aps;
     switch (message.kind) {
     case DeviceMessage::Discovery:
         // The first answer of a scan wins.
         if (table.contains(message.mac))
             break;
+        if (table.size() >= MaxDevicesPerTable) {
+            ++m_datagramsDropped;
+            if (!m_tableFullLogged[jsonProtocol ? 1 : 0]) {
+                m_tableFullLogged[jsonProtocol ? 1 : 0] = true;
+                qCWarning(lcProtocol).nospace() << "[" << (jsonProtocol ? "json" : "version-1")
+                                                << " device table full: " << MaxDevicesPerTable
+                                                << " devices; further devices of this scan are not listed]";
+            }
+            break;
+        }
         table.insert(message.mac, message.info);
         emit apDiscovered(message.mac, jsonProtocol);
         break;

@@ -42,6 +42,9 @@ public:
     // datagrams cannot hold the window still.
     static constexpr int ReadSliceDatagrams = 64;
     static constexpr int ReadSliceMs = 4;
+    // Devices one scan lists per protocol; the replies of further devices are dropped (and
+    // logged once per scan), so forged replies cannot grow the tables without limit.
+    static constexpr int MaxDevicesPerTable = 10000;
     // Senders of foreign products logged per scan ("product is not support.", once each).
     static constexpr int MaxUnsupportedSendersLogged = 256;
 
@@ -141,8 +144,10 @@ private:
     SendQueue m_sendQueue;
     quint64 m_datagramsRead = 0;
     quint64 m_datagramsDropped = 0;
-    // Senders of foreign products logged in this scan.
+    // What has been logged in this scan, so that each bound or foreign sender is logged once.
     QSet<QString> m_unsupportedSenders;
+    bool m_tableFullLogged[2] = { false, false };
+    bool m_textCutLogged = false;
 };
 
 } // namespace norvex::regist

@@ -112,7 +112,7 @@ DeviceMessage Version1Codec::readReply(const QByteArray &datagram, const QHostAd
         const uint svn = parts.at(2).toUInt(&ok, 10);
         message.kind = DeviceMessage::CsidSvn;
         message.mac = macFromBytes(bytes + 4);
-        message.csid = parts.at(0);
+        message.csid = DeviceMessage::keptText(parts.at(0), &message.textCut);
         message.svn = ok ? svn : 0;
         return message;
     }

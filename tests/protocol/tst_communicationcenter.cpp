@@ -561,6 +561,30 @@ private slots:
         QCOMPARE(warnings.count(), 3);
     }
 
+    // Forged replies cannot grow a table past its bound; the bound is logged once per scan.
+    void deviceTablesAreBounded()
+    {
+        CommunicationCenter center;
+        center.setEndpoints(testEndpoints());
+        QVERIFY(center.init());
+        MessageCounter warnings(QStringLiteral("device table full"));
+        DeviceSocket devices;
+        QVERIFY(devices.listenOn(kLocal, kDevicePort));
+        const int total = CommunicationCenter::MaxDevicesPerTable + 50;
+        for (int i = 0; i < total; ++i) {
+            devices.send(announcement(0x0E0000000000ULL + MAC(i)), kLocal, 41997);
+            if (i % 500 == 499) // within what the receive buffer holds
+                QTRY_COMPARE(center.datagramsRead(), quint64(i + 1));
+        }
+        QTRY_COMPARE(center.datagramsRead(), quint64(total));
+        QCOMPARE(center.jsonAps().size(), CommunicationCenter::MaxDevicesPerTable);
+        QCOMPARE(warnings.count(), 1);
+        // A device already listed still counts as listed, not as one too many.
+        devices.send(announcement(0x0E0000000000ULL), kLocal, 41997);
+        QTRY_COMPARE(center.datagramsRead(), quint64(total + 1));
+        QCOMPARE(warnings.count(), 1);
+    }
+
     void version1GroupIsNeverRead()
     {
         CommunicationCenter center;

@@ -146,6 +146,10 @@ private slots:
         QTest::newRow("two parts") << QByteArray("A-1") << false << "" << 0u;
         QTest::newRow("four parts") << QByteArray("A-1-2-3") << false << "" << 0u;
         QTest::newRow("no data") << QByteArray() << false << "" << 0u;
+        QTest::newRow("longest CSID kept")
+            << QByteArray(128, 'C') + "-1-2" << true << QString(128, 'C') << 2u;
+        QTest::newRow("longer CSID cut")
+            << QByteArray(60000, 'C') + "-1-2" << true << QString(128, 'C') << 2u;
     }
 
     void csidReply()
@@ -160,6 +164,7 @@ private slots:
             QCOMPARE(m.mac, kMac);
             QCOMPARE(m.csid, csid);
             QCOMPARE(m.svn, svn);
+            QCOMPARE(m.textCut, text.indexOf('-') > DeviceMessage::MaxTextLength);
         }
     }
 
