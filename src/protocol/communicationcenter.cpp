@@ -280,8 +280,7 @@ void CommunicationCenter::reportUnsupportedProduct(const QHostAddress &sender)
     if (m_unsupportedSenders.contains(address))
         return;
     m_unsupportedSenders.insert(address);
-    qCWarning(lcProtocol).noquote() << "product is not support."
-                                    << "[from" << address << "]";
+    qCWarning(lcProtocol).noquote().nospace() << "product is not support. [from " << address << "]";
     if (m_unsupportedSenders.size() == MaxUnsupportedSendersLogged)
         qCWarning(lcProtocol).noquote()
             << "[further senders of foreign products are not logged in this scan]";
