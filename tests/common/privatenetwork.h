@@ -8,7 +8,7 @@
 //   {
 //       QCoreApplication app(argc, argv);
 //       int exitCode = 0;
-//       if (norvex::regist::testing::runInPrivateNetwork(&exitCode))  // (&exitCode, Multicast)
+//       if (norvex::regist::testing::runInPrivateNetwork(&exitCode))
 //           return exitCode;   // the copy in the namespace has run the tests
 //       ... run the tests; privateNetworkSkipReason() tells why there is no namespace ...
 //   }
@@ -17,7 +17,6 @@
 // cases skip.
 
 #include <QCoreApplication>
-#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -42,35 +41,16 @@ inline QString privateNetworkSkipReason()
     return QStringLiteral("not running in a private network namespace");
 }
 
-enum class PrivateNetworkLoopback {
-    Plain,
-    // Multicast on the loopback, with the multicast route through it: the test plays
-    // devices that answer groups on loopback.
-    Multicast,
-};
-
-inline bool runInPrivateNetwork(
-    int *exitCode, PrivateNetworkLoopback loopback = PrivateNetworkLoopback::Plain)
+inline bool runInPrivateNetwork(int *exitCode)
 {
     if (qEnvironmentVariableIsSet(privateNetworkVariable())) {
         if (qgetenv(privateNetworkVariable()) == "1") {
             // Inside the namespace: only a loopback, and it starts down.
-            QList<QStringList> steps { { QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
-                QStringLiteral("up") } };
-            if (loopback == PrivateNetworkLoopback::Multicast) {
-                steps.append({ QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
-                    QStringLiteral("multicast"), QStringLiteral("on") });
-                steps.append({ QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("224.0.0.0/4"),
-                    QStringLiteral("dev"), QStringLiteral("lo") });
-            }
-            for (const QStringList &step : steps) {
-                if (QProcess::execute(QStringLiteral("ip"), step) != 0) {
-                    qputenv(privateNetworkVariable(),
-                        "no:cannot set up the namespace's loopback: ip "
-                            + step.join(QLatin1Char(' ')).toUtf8());
-                    break;
-                }
-            }
+            if (QProcess::execute(QStringLiteral("ip"),
+                    { QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
+                        QStringLiteral("up") })
+                != 0)
+                qputenv(privateNetworkVariable(), "no:cannot bring the namespace's loopback up");
         }
         return false;
     }

@@ -1,5 +1,5 @@
 // Socket-level checks of the communication center. They run only inside a private network
-// namespace: the test starts itself again in one (privatenetwork.h), with multicast through
+// namespace: the test starts itself again in one (privatenetwork.h), lets multicast run over
 // the loopback, and plays the devices on loopback. Nothing leaves the namespace.
 
 #include "communicationcenter.h"
@@ -256,6 +256,7 @@ private slots:
         const QString reason = testing::privateNetworkSkipReason();
         if (!reason.isEmpty())
             QSKIP(qPrintable(QStringLiteral("needs a private network namespace: ") + reason));
+        QVERIFY(testing::enableLoopbackMulticast());
         // Never send from a namespace with real interfaces.
         QVERIFY2(onlyLoopback(), "not inside a private network namespace");
         registerModelMetaTypes();
@@ -604,7 +605,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     int exitCode = 0;
-    if (testing::runInPrivateNetwork(&exitCode, testing::PrivateNetworkLoopback::Multicast))
+    if (testing::runInPrivateNetwork(&exitCode))
         return exitCode;
     TestCommunicationCenter test;
     return QTest::qExec(&test, argc, argv);
