@@ -9,6 +9,7 @@
 #include "firmwaremanager.h"
 #include "mainwindowlog.h"
 #include "networkinterfacesmanager.h"
+#include "operationprogresspanel.h"
 #include "rowattribute.h"
 #include "scancycle.h"
 #include "switchlanguagecomobobox.h"
@@ -245,6 +246,8 @@ void MainWidget::retranslateTexts()
     ui->pushButton_max->setAccessibleName(QObject::tr("Maximize"));
     ui->pushButton_close->setAccessibleName(QObject::tr("Close"));
     ui->comboBox_language->setAccessibleName(QObject::tr("Language"));
+    if (m_progressPanel)
+        m_progressPanel->refresh();
 }
 
 void MainWidget::retranslateHeader()
