@@ -7,8 +7,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTcpSocket>
+#include <QThread>
+#include <QUrl>
 
 namespace norvex::regist {
 
@@ -124,12 +128,20 @@ void WebProcess::startServer()
     const QDir dir(webServerDir());
     setWorkingDirectory(dir.path());
     setProcessEnvironment(childEnvironment(dir.path()));
+    // Without --spinSleepTime forever gives up for good on an application that ends within
+    // --minUptime of its start (a port taken for a moment, two quick crashes).
     const QStringList arguments { foreverScript, QStringLiteral("start"), QStringLiteral("-a"),
-        QStringLiteral("--uid"), constants::webProcessIdentifier, appScript };
+        QStringLiteral("--minUptime"), QString::number(minUptimeMs), QStringLiteral("--spinSleepTime"),
+        QString::number(spinSleepMs), QStringLiteral("--uid"), constants::webProcessIdentifier, appScript };
     start(dir.filePath(runtimeFileName()), arguments, QIODevice::ReadWrite);
 }
 
 void WebProcess::stopServer()
+{
+    stopWithin(QDeadlineTimer(stopTimeoutMs));
+}
+
+void WebProcess::stopWithin(const QDeadlineTimer &deadline)
 {
     const QDir dir(workingDirectory().isEmpty() ? webServerDir() : workingDirectory());
     const QString program = dir.filePath(runtimeFileName());
@@ -144,7 +156,6 @@ void WebProcess::stopServer()
     stopper->setProcessChannelMode(QProcess::MergedChannels);
     stopper->setStandardOutputFile(QProcess::nullDevice());
     // One deadline for starting and finishing together.
-    const QDeadlineTimer deadline(stopTimeoutMs);
     stopper->start(program, arguments, QIODevice::ReadOnly);
     if (stopper->waitForStarted(remainingMs(deadline))) {
         if (stopper->waitForFinished(remainingMs(deadline))) {
@@ -157,13 +168,68 @@ void WebProcess::stopServer()
         delete stopper;
         return;
     }
-    qCDebug(lcFirmware) << "[stop command still running after" << stopTimeoutMs << "ms]";
+    qCDebug(lcFirmware) << "[stop command still running at its deadline]";
     connect(stopper, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), stopper,
         &QObject::deleteLater);
     connect(stopper, &QProcess::errorOccurred, stopper, [stopper](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             stopper->deleteLater();
     });
+}
+
+bool WebProcess::isServing(int timeoutMs, const QString &fileName) const
+{
+    const QDeadlineTimer deadline(qMax(0, timeoutMs));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    if (!socket.waitForConnected(remainingMs(deadline)))
+        return false;
+    const QByteArray target = fileName.isEmpty()
+        ? constants::firmwarePathPrefix.toUtf8()
+        : QUrl::toPercentEncoding(constants::firmwarePathPrefix + fileName, "/");
+    socket.write("HEAD " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray reply;
+    while (!reply.contains("\r\n") && reply.size() < 1024) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(remainingMs(deadline)))
+            break;
+        reply += socket.read(1024);
+    }
+    socket.abort();
+    // "HTTP/1.1 200 OK": any status shows the application answers; a file needs 200.
+    const QList<QByteArray> status = reply.left(reply.indexOf("\r\n")).split(' ');
+    if (status.size() < 2 || !status.at(0).startsWith("HTTP/1."))
+        return false;
+    return fileName.isEmpty() || status.at(1) == "200";
+}
+
+bool WebProcess::ensureServing(int timeoutMs, const QString &fileName)
+{
+    const QDeadlineTimer deadline(qMax(0, timeoutMs));
+    if (isServing(qMin(remainingMs(deadline), 1000), fileName))
+        return true;
+    qCWarning(lcFirmware) << "[web server not answering, restarting it]";
+    // Whatever is left of the old server (a monitor that gave up, an application that hangs)
+    // is ended first, so that the new one finds the port free.
+    stopWithin(QDeadlineTimer(qMin(remainingMs(deadline), stopTimeoutMs)));
+    if (state() != QProcess::NotRunning) {
+        kill();
+        waitForFinished(remainingMs(deadline));
+    }
+    startServer();
+    waitForFinished(remainingMs(deadline));
+    while (!deadline.hasExpired()) {
+        if (isServing(qMin(remainingMs(deadline), 1000), fileName))
+            return true;
+        QThread::msleep(static_cast<unsigned long>(qMin(remainingMs(deadline), 200)));
+    }
+    qCWarning(lcFirmware) << "[web server cannot serve firmware]" << fileName;
+    return false;
+}
+
+QString WebProcess::notServingMessage()
+{
+    return QObject::tr("The firmware download server is not running, so the devices cannot fetch "
+                       "the firmware.\nPlease check that port 9001 is free and try again.");
 }
 
 void WebProcess::OnStateChanged(QProcess::ProcessState newState)

@@ -127,8 +127,8 @@ int socketNameBytes(const QString &root)
 
 QStringList startArguments()
 {
-    return { "node_modules/forever/bin/forever", "start", "-a", "--uid", constants::webProcessIdentifier,
-        "bin/www" };
+    return { "node_modules/forever/bin/forever", "start", "-a", "--minUptime", "1000", "--spinSleepTime",
+        "2000", "--uid", constants::webProcessIdentifier, "bin/www" };
 }
 
 } // namespace
@@ -227,7 +227,8 @@ void TestWebProcess::stopRunsForeverStopForTheSameUid()
     QCOMPARE(stop.args,
         QStringList({ QDir(app.webDir()).filePath("node_modules/forever/bin/forever"), "stop",
             constants::webProcessIdentifier }));
-    QCOMPARE(stop.args.last(), runs.at(0).args.at(4)); // the uid the start registered
+    QCOMPARE(stop.args.last(),
+        runs.at(0).args.at(startArguments().indexOf("--uid") + 1)); // the uid the start registered
     QCOMPARE(stop.foreverRoot, runs.at(0).foreverRoot);
     QVERIFY(QFile::exists(app.record() + ".stopped")); // it was waited for
 }

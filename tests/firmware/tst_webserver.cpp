@@ -14,11 +14,14 @@
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+#include <signal.h>
 
 using namespace norvex::regist;
 
@@ -132,6 +135,42 @@ QList<qint64> processesOf(const QString &webDir)
     return pids;
 }
 
+QByteArray cmdlineOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll().replace('\0', ' ');
+}
+
+// The web application itself among processesOf() (forever's monitor names bin/www too, after
+// its own script).
+QList<qint64> applicationsOf(const QString &webDir)
+{
+    QList<qint64> result;
+    for (qint64 pid : processesOf(webDir)) {
+        const QByteArray cmdline = cmdlineOf(pid);
+        if (cmdline.contains("bin/www") && !cmdline.contains("forever/bin/monitor"))
+            result << pid;
+    }
+    return result;
+}
+
+QList<qint64> monitorsOf(const QString &webDir)
+{
+    QList<qint64> result;
+    for (qint64 pid : processesOf(webDir)) {
+        if (cmdlineOf(pid).contains("forever/bin/monitor"))
+            result << pid;
+    }
+    return result;
+}
+
+void killPid(qint64 pid)
+{
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
 QByteArray randomBytes(int size)
 {
     QByteArray data(size, Qt::Uninitialized);
@@ -158,6 +197,9 @@ private slots:
     void refusesAnythingElse_data();
     void refusesAnythingElse();
     void survivesAbortedDownload();
+    void restartedAfterQuickCrashes();
+    void ensureServingStartsAGoneServer();
+    void ensureServingFailsOnATakenPort();
     void stopLeavesNothingBehind();
     void cleanupTestCase();
 
@@ -339,6 +381,85 @@ void TestWebServer::survivesAbortedDownload()
     QVERIFY(get.body == m_firmware);
 }
 
+void TestWebServer::restartedAfterQuickCrashes()
+{
+    // Killed twice in a row, the second time within forever's minimum uptime: forever restarts
+    // it after a pause instead of giving up.
+    QList<qint64> apps = applicationsOf(m_webDir);
+    QCOMPARE(apps.size(), 1);
+    const qint64 first = apps.first();
+    killPid(first);
+    qint64 second = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (second == 0 && clock.elapsed() < 10000) {
+        apps = applicationsOf(m_webDir);
+        if (apps.size() == 1 && apps.first() != first)
+            second = apps.first();
+        else
+            QTest::qWait(20);
+    }
+    QVERIFY2(second != 0, "not restarted after the first kill");
+    clock.restart();
+    killPid(second);
+    QVERIFY2(
+        clock.elapsed() < WebProcess::minUptimeMs / 2, "the second kill came too late to count as a spin");
+
+    QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_web->isServing(1000), 20000);
+    apps = applicationsOf(m_webDir);
+    QCOMPARE(apps.size(), 1);
+    QVERIFY(apps.first() != second);
+    QVERIFY(m_web->isServing(3000, m_firmwareName));
+    QVERIFY(!m_web->isServing(3000, QStringLiteral("none.web")));
+}
+
+void TestWebServer::ensureServingStartsAGoneServer()
+{
+    // forever's monitor and the application both gone: the check before an upgrade request
+    // brings the server back.
+    for (qint64 pid : monitorsOf(m_webDir) + applicationsOf(m_webDir))
+        killPid(pid);
+    QTRY_VERIFY_WITH_TIMEOUT(processesOf(m_webDir).isEmpty(), 10000);
+    QVERIFY(!m_web->isServing(1000));
+
+    QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
+    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
+    QVERIFY(m_web->isServing(1000, m_firmwareName));
+    QCOMPARE(monitorsOf(m_webDir).size(), 1);
+    QCOMPARE(applicationsOf(m_webDir).size(), 1);
+    // Nothing to do when it answers.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
+    QVERIFY(clock.elapsed() < 1000);
+    QCOMPARE(applicationsOf(m_webDir).size(), 1);
+}
+
+void TestWebServer::ensureServingFailsOnATakenPort()
+{
+    // Something else holds port 9001 and answers no HTTP: the server cannot come up within the
+    // time given, and the caller is told so.
+    m_web->stopServer();
+    QTRY_VERIFY_WITH_TIMEOUT(processesOf(m_webDir).isEmpty(), 10000);
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::Any, port));
+    QVERIFY(!m_web->isServing(1000));
+
+    QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("^\\[web server cannot serve firmware\\]")));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!m_web->ensureServing(6000, m_firmwareName));
+    QVERIFY2(clock.elapsed() < 6000 + 1500, qPrintable(QString::number(clock.elapsed())));
+
+    // Once the port is free again forever's next attempt gets it.
+    squatter.close();
+    QTRY_VERIFY_WITH_TIMEOUT(m_web->isServing(1000, m_firmwareName), 20000);
+    QCOMPARE(applicationsOf(m_webDir).size(), 1);
+}
+
 void TestWebServer::stopLeavesNothingBehind()
 {
     const QString foreverRoot = m_web->foreverRoot();
@@ -379,7 +500,7 @@ void TestWebServer::cleanupTestCase()
         m_web->stopServer();
     // Whatever a failed run left behind is ended here, by process id.
     for (qint64 pid : processesOf(m_webDir))
-        QProcess::execute(QStringLiteral("kill"), { QStringLiteral("-9"), QString::number(pid) });
+        killPid(pid);
     m_web.reset();
 }
 
