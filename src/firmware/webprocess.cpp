@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QStandardPaths>
@@ -21,6 +22,8 @@ const QString webServerFolder = QStringLiteral("webserver");
 const QString foreverScript = QStringLiteral("node_modules/forever/bin/forever");
 const QString appScript = QStringLiteral("bin/www");
 const QString foreverFolder = QStringLiteral("forever");
+// Asks the web application to end itself (and its monitor) when forever cannot stop it.
+const QString stopRequestFile = QStringLiteral("stop-request");
 
 // forever's monitor listens on a local socket named
 // <root>/sock/worker.<13-digit time><3 characters>.sock, and a stop finds the server only
@@ -117,7 +120,11 @@ QString WebProcess::foreverRootFor(const QString &workingDir) const
 QProcessEnvironment WebProcess::childEnvironment(const QString &workingDir) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FOREVER_ROOT"), QDir::toNativeSeparators(foreverRootFor(workingDir)));
+    const QString root = QDir::toNativeSeparators(foreverRootFor(workingDir));
+    env.insert(QStringLiteral("FOREVER_ROOT"), root);
+    // The application keeps its own files (stop request, request log) beside forever's.
+    env.insert(QStringLiteral("TAVRINEL_STATE_DIR"), root);
+    env.insert(QStringLiteral("TAVRINEL_STOP_MONITOR"), QStringLiteral("1"));
     return env;
 }
 
@@ -126,6 +133,8 @@ void WebProcess::startServer()
     qputenv("NODE_ENV", "production");
 
     const QDir dir(webServerDir());
+    // A stop request left by the last stop would end the new server at once.
+    QFile::remove(QDir(foreverRoot()).filePath(stopRequestFile));
     setWorkingDirectory(dir.path());
     setProcessEnvironment(childEnvironment(dir.path()));
     // Without --spinSleepTime forever gives up for good on an application that ends within
@@ -142,6 +151,28 @@ void WebProcess::stopServer()
 }
 
 void WebProcess::stopWithin(const QDeadlineTimer &deadline)
+{
+    // forever's stop is the usual way; the request file reaches the application as well when
+    // forever's monitor is dead or cannot be reached, and it stays until the next start so that
+    // a monitor that outlives this stop does not bring the server back.
+    QFile request(QDir(foreverRoot()).filePath(stopRequestFile));
+    if (!request.open(QIODevice::WriteOnly))
+        qCWarning(lcFirmware) << "[cannot write the stop request]" << request.fileName();
+    request.close();
+    runStopCommand(deadline);
+    // The application polls for the request twice a second. (A refused connection on the
+    // loopback comes back at once; the short floor only matters for a server that hangs.)
+    auto probeMs = [&deadline] { return qBound(100, remainingMs(deadline), 500); };
+    bool serving = isServing(probeMs());
+    while (serving && !deadline.hasExpired()) {
+        QThread::msleep(static_cast<unsigned long>(qMin(remainingMs(deadline), 100)));
+        serving = isServing(probeMs());
+    }
+    if (serving)
+        qCWarning(lcFirmware) << "[web server still answering after the stop]";
+}
+
+void WebProcess::runStopCommand(const QDeadlineTimer &deadline)
 {
     const QDir dir(workingDirectory().isEmpty() ? webServerDir() : workingDirectory());
     const QString program = dir.filePath(runtimeFileName());

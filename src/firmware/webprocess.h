@@ -23,7 +23,8 @@ public:
     // web application's folder. forever restarts the application whenever it ends, after a
     // pause when it ended soon after its start.
     void startServer();
-    // node <forever> stop <uid>; waits for it at most stopTimeoutMs.
+    // node <forever> stop <uid>, plus a stop request the application itself obeys when forever
+    // cannot reach it; returns once the server no longer answers, at most stopTimeoutMs later.
     void stopServer();
 
     // Whether the web application answers HTTP on the loopback address within timeoutMs. With
@@ -69,6 +70,7 @@ private slots:
 private:
     QProcessEnvironment childEnvironment(const QString &workingDir) const;
     void stopWithin(const QDeadlineTimer &deadline);
+    void runStopCommand(const QDeadlineTimer &deadline);
 
     QString m_applicationDir;
 };

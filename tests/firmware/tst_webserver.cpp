@@ -200,6 +200,9 @@ private slots:
     void restartedAfterQuickCrashes();
     void ensureServingStartsAGoneServer();
     void ensureServingFailsOnATakenPort();
+    void stopEndsServerWhateverForeversState_data();
+    void stopEndsServerWhateverForeversState();
+    void keepsServingWithoutItsOutput();
     void stopLeavesNothingBehind();
     void cleanupTestCase();
 
@@ -458,6 +461,88 @@ void TestWebServer::ensureServingFailsOnATakenPort()
     squatter.close();
     QTRY_VERIFY_WITH_TIMEOUT(m_web->isServing(1000, m_firmwareName), 20000);
     QCOMPARE(applicationsOf(m_webDir).size(), 1);
+}
+
+void TestWebServer::stopEndsServerWhateverForeversState_data()
+{
+    QTest::addColumn<bool>("killMonitor");
+    QTest::addColumn<bool>("removeSocket");
+    QTest::newRow("monitor dead") << true << false;
+    QTest::newRow("monitor unreachable") << false << true;
+}
+
+void TestWebServer::stopEndsServerWhateverForeversState()
+{
+    QFETCH(bool, killMonitor);
+    QFETCH(bool, removeSocket);
+    const QList<qint64> monitors = monitorsOf(m_webDir);
+    QCOMPARE(monitors.size(), 1);
+    const QList<qint64> apps = applicationsOf(m_webDir);
+    QCOMPARE(apps.size(), 1);
+    if (killMonitor) {
+        killPid(monitors.first());
+        QTRY_VERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(monitors.first())));
+    }
+    if (removeSocket)
+        QVERIFY(QDir(m_web->foreverRoot() + QStringLiteral("/sock")).removeRecursively());
+
+    // The application outlives what happened to forever and still serves (its output goes
+    // nowhere now).
+    const HttpReply get
+        = httpRequest("GET", constants::firmwarePathPrefix.toUtf8() + m_firmwareName.toUtf8());
+    if (!killMonitor)
+        ++m_firmwareGets; // with its monitor gone, its output has nowhere to go
+    QVERIFY(get.body == m_firmware);
+    QCOMPARE(applicationsOf(m_webDir), apps);
+
+    // forever cannot stop it; the tool's stop still does, before it returns.
+    QElapsedTimer clock;
+    clock.start();
+    m_web->stopServer();
+    QVERIFY(clock.elapsed() < WebProcess::stopTimeoutMs + 500);
+    QVERIFY(!portAccepts());
+    QTRY_VERIFY2_WITH_TIMEOUT(processesOf(m_webDir).isEmpty(), "processes left after the stop", 5000);
+
+    QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
+    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
+}
+
+void TestWebServer::keepsServingWithoutItsOutput()
+{
+    // The application alone, its output pipes closed by the reader before it writes its first
+    // line: it must keep serving rather than die of the failed writes.
+    m_web->stopServer();
+    QTRY_VERIFY_WITH_TIMEOUT(processesOf(m_webDir).isEmpty(), 10000);
+    // "| true": the reader of both pipes is gone before the application is up.
+    const QString pidFile = QDir(m_tmp.path()).filePath(QStringLiteral("alone.pid"));
+    QProcess shell;
+    shell.setWorkingDirectory(m_webDir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("TAVRINEL_STATE_DIR"));
+    shell.setProcessEnvironment(env);
+    shell.start(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), QStringLiteral("{ \"$1\" bin/www & echo $! > \"$2\"; wait; } 2>&1 | true"),
+            QStringLiteral("sh"), QDir(m_webDir).filePath(WebProcess::runtimeFileName()), pidFile });
+    QVERIFY(shell.waitForStarted(5000));
+    QTRY_VERIFY(QFileInfo(pidFile).size() > 0);
+    QFile pidText(pidFile);
+    QVERIFY(pidText.open(QIODevice::ReadOnly));
+    const qint64 pid = pidText.readAll().trimmed().toLongLong();
+    QVERIFY(pid > 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(portAccepts(), 10000);
+    for (int i = 0; i < 3; ++i) {
+        const HttpReply get
+            = httpRequest("GET", constants::firmwarePathPrefix.toUtf8() + m_firmwareName.toUtf8());
+        QVERIFY(get.body == m_firmware);
+        QCOMPARE(httpRequest("GET", "/firmwares/self/none.web").status, 404);
+    }
+    QVERIFY(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+    killPid(pid);
+    QVERIFY(shell.waitForFinished(5000));
+
+    QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
+    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
 }
 
 void TestWebServer::stopLeavesNothingBehind()
