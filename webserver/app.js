@@ -1,10 +1,12 @@
 'use strict';
 
 // Publishes the firmware folder (routes/build_firmwares) to the access points under
-// /firmwares/self/<file name>. Only plain files directly inside that folder are served:
-// no directory listings, no dot-files, nothing reached through "..", separators or
-// absolute paths, encoded or not. Every request leaves one line in the log.
+// /firmwares/self/<file name>. Only regular files directly inside that folder are served,
+// a link only when it leads to such a file: no directory listings, no dot-files, nothing
+// reached through "..", separators, absolute paths or links, encoded or not. Every request
+// leaves one line in the log.
 
+const fs = require('fs');
 const http = require('http');
 const path = require('path');
 const serveStatic = require('serve-static');
@@ -33,6 +35,24 @@ function firmwareName(target) {
         return null;
     }
     return name;
+}
+
+// The name of the regular file that <root>/<name> really is when that file lies directly in
+// the folder (itself, or the file a link inside the folder leads to), else null.
+async function insideFolder(root, name) {
+    try {
+        const [realRoot, real] = await Promise.all([
+            fs.promises.realpath(root),
+            fs.promises.realpath(path.join(root, name)),
+        ]);
+        if (path.dirname(real) !== realRoot) {
+            return null;
+        }
+        const stats = await fs.promises.stat(real);
+        return stats.isFile() ? path.basename(real) : null;
+    } catch (e) {
+        return null;
+    }
 }
 
 function printable(text) {
@@ -93,16 +113,22 @@ function createApp(options) {
             refuse(res, 404);
             return;
         }
-        req.url = '/' + encodeURIComponent(name);
-        serve(req, res, (err) => {
-            if (res.headersSent) {
-                // The file failed while being sent: end the connection so that the
-                // client sees a short body instead of a complete-looking one.
-                res.destroy();
+        insideFolder(root, name).then((realName) => {
+            if (realName === null) {
+                refuse(res, 404);
                 return;
             }
-            const status = err && err.status >= 400 && err.status < 600 ? err.status : 404;
-            refuse(res, status);
+            req.url = '/' + encodeURIComponent(realName);
+            serve(req, res, (err) => {
+                if (res.headersSent) {
+                    // The file failed while being sent: end the connection so that the
+                    // client sees a short body instead of a complete-looking one.
+                    res.destroy();
+                    return;
+                }
+                const status = err && err.status >= 400 && err.status < 600 ? err.status : 404;
+                refuse(res, status);
+            });
         });
     };
 }

@@ -69,9 +69,14 @@ void FirmwareManager::refresh()
         return;
     }
 
+    const QString realDir = dir.canonicalPath();
     const QFileInfoList entries = dir.entryInfoList({ QStringLiteral("*.") + constants::firmwareSuffix });
     QSet<QString> seen;
     for (const QFileInfo &entry : entries) {
+        if (!isServedFile(entry, realDir)) {
+            qCDebug(lcFirmware) << "[not a file of the firmware folder]" << entry.fileName();
+            continue;
+        }
         seen.insert(entry.absoluteFilePath());
         bool ok = false;
         const FirmwareInfo info = parseFirmwareFile(entry, &ok);
@@ -96,6 +101,16 @@ void FirmwareManager::refresh()
         else
             it = m_hashCache.erase(it);
     }
+}
+
+bool FirmwareManager::isServedFile(const QFileInfo &entry, const QString &realDir)
+{
+    // The web server hands out regular files that really lie in its folder, and a link only
+    // when it leads to one; anything else could not be downloaded, or must not be.
+    if (!entry.isFile())
+        return false;
+    const QString real = entry.canonicalFilePath();
+    return !real.isEmpty() && QFileInfo(real).absolutePath() == realDir;
 }
 
 FirmwareInfo FirmwareManager::parseFirmwareFile(const QFileInfo &fileInfo, bool *ok)

@@ -53,6 +53,7 @@ private:
         QString md5;
     };
 
+    static bool isServedFile(const QFileInfo &entry, const QString &realDir);
     FirmwareInfo parseFirmwareFile(const QFileInfo &fileInfo, bool *ok);
     static quint32 parseSvn(const QString &version, bool *ok);
     QString resolveCsid(const QString &csid) const;

@@ -77,6 +77,7 @@ private slots:
     void fileNames_data();
     void fileNames();
     void folderEntriesThatAreNotFiles();
+    void linksOnlyToFilesOfTheFolder();
     void missingFolderGivesEmptyCatalogue();
     void duplicatesAndStableOrder();
     void aliasesWorkOneWay();
@@ -189,6 +190,52 @@ void TestFirmwareManager::folderEntriesThatAreNotFiles()
     const QList<FirmwareInfo> list = manager.firmwares().value("RQT201A");
     QCOMPARE(list.size(), 1);
     QCOMPARE(list.first().svn, 1150u);
+}
+
+void TestFirmwareManager::linksOnlyToFilesOfTheFolder()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic links are made with POSIX calls here");
+#else
+    // The web server would not hand out a file that only a link puts into its folder, so the
+    // catalogue must not offer one either; a link to a file of the folder itself is fine.
+    FirmwareFolder folder;
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString outsideFile = QDir(outside.path()).filePath(QStringLiteral("elsewhere.web"));
+    QFile f(outsideFile);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write("outside") == 7);
+    f.close();
+    QVERIFY(QDir().mkpath(folder.path(QStringLiteral("sub"))));
+    folder.write(QStringLiteral("sub/inner.web"), "inner");
+    const QByteArray inside = folder.write(fwName("RQT201A", "V1.0.1148"), "inside");
+
+    QVERIFY(QFile::link(outsideFile, folder.path(fwName("RQT203A", "V1.0.1"))));
+    QVERIFY(QFile::link(QStringLiteral("../../../elsewhere.web"), folder.path(fwName("RQT203A", "V1.0.2"))));
+    QVERIFY(QFile::copy(outsideFile, folder.appDir() + QStringLiteral("/elsewhere.web")));
+    QVERIFY(
+        QFile::link(folder.path(QStringLiteral("sub/inner.web")), folder.path(fwName("RQT203A", "V1.0.3"))));
+    QVERIFY(QFile::link(fwName("RQT201A", "V1.0.1148"), folder.path(fwName("RQT201A", "V1.0.1149"))));
+
+    FirmwareManager manager;
+    manager.setApplicationDir(folder.appDir());
+    manager.refresh();
+    QCOMPARE(manager.firmwares().keys(), QStringList { QStringLiteral("RQT201A") });
+    const QList<FirmwareInfo> list = manager.firmwares().value(QStringLiteral("RQT201A"));
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0).md5, md5Hex(inside));
+    QCOMPARE(list.at(1).fileName, fwName("RQT201A", "V1.0.1149"));
+    QCOMPARE(list.at(1).md5, md5Hex(inside));
+
+    // The firmware folder itself may be a link (moved to a bigger disk, say).
+    QTemporaryDir moved;
+    QVERIFY(moved.isValid());
+    const QString realFolder = QDir(moved.path()).filePath(QStringLiteral("firmwares"));
+    QVERIFY(QDir().rename(folder.path(QString()), realFolder));
+    QVERIFY(QFile::link(realFolder, folder.path(QString()).chopped(1)));
+    manager.refresh();
+    QCOMPARE(manager.firmwares().value(QStringLiteral("RQT201A")).size(), 2);
+#endif
 }
 
 void TestFirmwareManager::missingFolderGivesEmptyCatalogue()

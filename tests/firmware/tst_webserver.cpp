@@ -265,6 +265,13 @@ void TestWebServer::initTestCase()
     QVERIFY(put(m_webDir + "/routes/build_firmwares/sub/inner.web", secretMarker));
     QVERIFY(put(m_appDir + "/secret.txt", secretMarker));
     QVERIFY(put(m_tmp.path() + "/secret.txt", secretMarker));
+    // Links out of the folder, into a sub-folder, and one to a firmware file of the folder.
+    const QString fw = m_webDir + "/routes/build_firmwares/";
+    QVERIFY(QFile::link(m_tmp.path() + "/secret.txt", fw + "out-absolute.web"));
+    QVERIFY(QFile::link("../../../secret.txt", fw + "out-relative.web"));
+    QVERIFY(QFile::link(fw + "sub/inner.web", fw + "into-sub.web"));
+    QVERIFY(QFile::link(m_tmp.path(), fw + "out-folder"));
+    QVERIFY(QFile::link(m_firmwareName, fw + "alias.web"));
 
     QVERIFY2(!portAccepts(), "port 9001 is taken in this namespace before the start");
 
@@ -309,6 +316,11 @@ void TestWebServer::servesFirmwareFile()
     QCOMPARE(beyond.headers.value("content-range"), "bytes */" + length);
     QVERIFY(!beyond.body.contains(m_firmware.left(64)));
 
+    // A link that leads to a file of the folder is that file.
+    const HttpReply alias = httpRequest("GET", "/firmwares/self/alias.web");
+    QCOMPARE(alias.status, 200);
+    QVERIFY(alias.body == m_firmware);
+
     // Listening on every IPv4 address of the machine.
     QCOMPARE(listeners(), QStringList { QStringLiteral("00000000:2329") });
 }
@@ -337,6 +349,10 @@ void TestWebServer::refusesAnythingElse_data()
     QTest::newRow("root") << QByteArray("/");
     QTest::newRow("application file") << QByteArray("/app.js");
     QTest::newRow("missing file") << QByteArray("/firmwares/self/none.web");
+    QTest::newRow("link out, absolute") << QByteArray("/firmwares/self/out-absolute.web");
+    QTest::newRow("link out, relative") << QByteArray("/firmwares/self/out-relative.web");
+    QTest::newRow("link into a sub-folder") << QByteArray("/firmwares/self/into-sub.web");
+    QTest::newRow("through a linked folder") << QByteArray("/firmwares/self/out-folder%2Fsecret.txt");
     QTest::newRow("absolute-form target") << QByteArray("http://127.0.0.1:9001/../secret.txt");
 }
 
