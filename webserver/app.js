@@ -17,6 +17,11 @@ const FIRMWARE_DIR = path.join(__dirname, 'routes', 'build_firmwares');
 // Firmware files are large; bigger reads keep the number of chunks per download low.
 const READ_CHUNK = 1024 * 1024;
 
+// A request target longer than this is cut in the log (a firmware path is far shorter).
+const LOGGED_TARGET_MAX = 256;
+// The request log is kept to two files of at most this size each.
+const REQUEST_LOG_MAX_BYTES = 1024 * 1024;
+
 function firmwareName(target) {
     if (typeof target !== 'string' || !target.startsWith(PREFIX)) {
         return null;
@@ -59,6 +64,76 @@ function printable(text) {
     return String(text).replace(/[^\x21-\x7e]/g, (c) => '%' + c.charCodeAt(0).toString(16).padStart(2, '0'));
 }
 
+// The target as it goes into the log: at most LOGGED_TARGET_MAX characters of it, and how
+// many more there were.
+function loggedTarget(target) {
+    const text = String(target);
+    if (text.length <= LOGGED_TARGET_MAX) {
+        return printable(text);
+    }
+    return printable(text.slice(0, LOGGED_TARGET_MAX)) + `...(+${text.length - LOGGED_TARGET_MAX})`;
+}
+
+// Appends lines to <file>; once it would pass maxBytes, it becomes <file>.1 (replacing the one
+// before) and a new <file> begins, so the log never takes more than twice maxBytes on disk.
+// A line that cannot be written is dropped: the log must never stop the serving.
+function createRequestLog(file, maxBytes) {
+    const limit = maxBytes > 0 ? maxBytes : REQUEST_LOG_MAX_BYTES;
+    let fd = -1;
+    let size = 0;
+    function open() {
+        try {
+            fd = fs.openSync(file, 'a');
+            size = fs.fstatSync(fd).size;
+        } catch (e) {
+            fd = -1;
+        }
+    }
+    function rotate() {
+        try {
+            if (fd >= 0) {
+                fs.closeSync(fd);
+            }
+            fs.renameSync(file, file + '.1');
+        } catch (e) {
+            // the next open starts over in the same file
+        }
+        fd = -1;
+        open();
+        if (fd >= 0 && size > 0) {
+            // Renaming failed: start the file afresh rather than let it grow.
+            try {
+                fs.ftruncateSync(fd, 0);
+                size = 0;
+            } catch (e) {
+                // nothing more to do
+            }
+        }
+    }
+    open();
+    return function log(line) {
+        const data = Buffer.from(line + '\n');
+        if (fd < 0) {
+            open();
+            if (fd < 0) {
+                return;
+            }
+        }
+        if (size + data.length > limit) {
+            rotate();
+            if (fd < 0) {
+                return;
+            }
+        }
+        try {
+            fs.writeSync(fd, data);
+            size += data.length;
+        } catch (e) {
+            // disk full or the like: the line is lost
+        }
+    };
+}
+
 function createApp(options) {
     const opts = options || {};
     const root = opts.root || FIRMWARE_DIR;
@@ -95,7 +170,7 @@ function createApp(options) {
                 new Date().toISOString(),
                 printable(peer || '-'),
                 printable(req.method),
-                printable(target),
+                loggedTarget(target),
                 res.statusCode,
                 length === undefined ? '-' : length,
                 ms.toFixed(1) + 'ms',
@@ -133,4 +208,4 @@ function createApp(options) {
     };
 }
 
-module.exports = { createApp, firmwareName, PREFIX, FIRMWARE_DIR };
+module.exports = { createApp, createRequestLog, firmwareName, PREFIX, FIRMWARE_DIR, REQUEST_LOG_MAX_BYTES };

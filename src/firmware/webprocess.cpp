@@ -30,6 +30,7 @@ const QString stopRequestFile = QStringLiteral("stop-request");
 // through it. Such a name holds at most 103 bytes on the systems the tool runs on; a longer one
 // is cut short or refused, and the server could no longer be stopped.
 constexpr int socketNameLimit = 103;
+constexpr qint64 outputLogMaxBytes = 1024 * 1024;
 const QString workerSocketName = QStringLiteral("/sock/worker.0000000000000xxx.sock");
 
 bool socketNameFits(const QString &root)
@@ -133,8 +134,17 @@ void WebProcess::startServer()
     qputenv("NODE_ENV", "production");
 
     const QDir dir(webServerDir());
+    const QDir root(foreverRoot());
     // A stop request left by the last stop would end the new server at once.
-    QFile::remove(QDir(foreverRoot()).filePath(stopRequestFile));
+    QFile::remove(root.filePath(stopRequestFile));
+    // forever only ever appends the application's output to this log; it is started afresh
+    // once it has grown past its bound (the requests have a bounded log of their own).
+    const QString outputLog = root.filePath(constants::webProcessIdentifier + QStringLiteral(".log"));
+    if (QFileInfo(outputLog).size() > outputLogMaxBytes) {
+        QFile::remove(outputLog + QStringLiteral(".1"));
+        if (!QFile::rename(outputLog, outputLog + QStringLiteral(".1")))
+            QFile::remove(outputLog);
+    }
     setWorkingDirectory(dir.path());
     setProcessEnvironment(childEnvironment(dir.path()));
     // Without --spinSleepTime forever gives up for good on an application that ends within

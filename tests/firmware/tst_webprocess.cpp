@@ -154,6 +154,7 @@ private slots:
     void stopRunsForeverStopForTheSameUid_data();
     void stopRunsForeverStopForTheSameUid();
     void stopWaitsAtMostThreeSeconds();
+    void startMovesAGrownOutputLogAside();
     void missingWebServerFolderOnlyLogs();
     void crashedStartIsRestarted();
     void destroyingEndsTheChildWithoutRestart();
@@ -252,6 +253,31 @@ void TestWebProcess::stopWaitsAtMostThreeSeconds()
         qPrintable(QString::number(waited)));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(app.record() + ".stopped"), (stopSeconds + 10) * 1000);
     QCOMPARE(app.runs().size(), 1);
+}
+
+void TestWebProcess::startMovesAGrownOutputLogAside()
+{
+    // forever appends the application's output to <uid>.log for good; the start keeps it bounded.
+    FakeApp app;
+    WebProcess web;
+    web.setApplicationDir(app.appDir());
+    const QString log = QDir(web.foreverRoot()).filePath(constants::webProcessIdentifier + ".log");
+    auto write = [](const QString &path, qint64 size) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(QByteArray(static_cast<int>(size), 'x')) == size;
+    };
+    QVERIFY(write(log, 1000));
+    QSignalSpy finished(&web, SIGNAL(finished(int, QProcess::ExitStatus)));
+    web.startServer();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(QFileInfo(log).size(), 1000); // small: left as it is
+    QVERIFY(!QFileInfo::exists(log + ".1"));
+
+    QVERIFY(write(log, 2 * 1024 * 1024));
+    web.startServer();
+    QVERIFY(finished.wait(10000));
+    QVERIFY(!QFileInfo::exists(log));
+    QCOMPARE(QFileInfo(log + ".1").size(), 2 * 1024 * 1024);
 }
 
 void TestWebProcess::missingWebServerFolderOnlyLogs()

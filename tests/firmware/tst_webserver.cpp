@@ -203,6 +203,7 @@ private slots:
     void stopEndsServerWhateverForeversState_data();
     void stopEndsServerWhateverForeversState();
     void keepsServingWithoutItsOutput();
+    void requestLogStaysSmall();
     void stopLeavesNothingBehind();
     void cleanupTestCase();
 
@@ -506,8 +507,7 @@ void TestWebServer::stopEndsServerWhateverForeversState()
     // nowhere now).
     const HttpReply get
         = httpRequest("GET", constants::firmwarePathPrefix.toUtf8() + m_firmwareName.toUtf8());
-    if (!killMonitor)
-        ++m_firmwareGets; // with its monitor gone, its output has nowhere to go
+    ++m_firmwareGets;
     QVERIFY(get.body == m_firmware);
     QCOMPARE(applicationsOf(m_webDir), apps);
 
@@ -557,6 +557,65 @@ void TestWebServer::keepsServingWithoutItsOutput()
     killPid(pid);
     QVERIFY(shell.waitForFinished(5000));
 
+    QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
+    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
+}
+
+void TestWebServer::requestLogStaysSmall()
+{
+    // A host that floods the port with long request targets: every line is cut short, and the
+    // log moves to requests.log.1 before it passes its size, so two files are all it takes.
+    m_web->stopServer();
+    QTRY_VERIFY_WITH_TIMEOUT(processesOf(m_webDir).isEmpty(), 10000);
+    const QString state = QDir(m_tmp.path()).filePath(QStringLiteral("alone-state"));
+    const qint64 limit = 64 * 1024;
+    QProcess app;
+    app.setWorkingDirectory(m_webDir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAVRINEL_STATE_DIR"), state);
+    env.insert(QStringLiteral("TAVRINEL_REQUEST_LOG_BYTES"), QString::number(limit));
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(QDir(m_webDir).filePath(WebProcess::runtimeFileName()), { QStringLiteral("bin/www") });
+    QVERIFY(app.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(portAccepts(), 10000);
+
+    const QByteArray padding(15000, 'A');
+    const int requests = 300;
+    for (int i = 0; i < requests; ++i) {
+        const HttpReply reply
+            = httpRequest("GET", "/firmwares/self/" + QByteArray::number(i) + "-" + padding);
+        QCOMPARE(reply.status, 404);
+    }
+    const HttpReply last = httpRequest("GET", "/firmwares/self/the-last-one");
+    QCOMPARE(last.status, 404);
+
+    // Asked to stop through the request file, as the tool does when forever cannot.
+    QFile request(QDir(state).filePath(QStringLiteral("stop-request")));
+    QVERIFY(request.open(QIODevice::WriteOnly));
+    request.close();
+    QVERIFY(app.waitForFinished(5000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+
+    const QString current = QDir(state).filePath(QStringLiteral("requests.log"));
+    const QString previous = current + QStringLiteral(".1");
+    QVERIFY(QFileInfo(previous).size() > limit / 2);
+    QVERIFY2(QFileInfo(current).size() <= limit && QFileInfo(previous).size() <= limit,
+        qPrintable(QStringLiteral("%1 %2").arg(QFileInfo(current).size()).arg(QFileInfo(previous).size())));
+    QFile log(current);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    QVERIFY(lines.size() > 10);
+    int longTargets = 0;
+    for (const QByteArray &line : lines) {
+        QVERIFY2(line.size() < 600, line.left(200).constData());
+        if (line.contains("...(+"))
+            ++longTargets;
+    }
+    QVERIFY(longTargets > 0);
+    QVERIFY(lines.at(lines.size() - 2).contains("/firmwares/self/the-last-one 404"));
+
+    QFile::remove(request.fileName());
     QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
     QVERIFY(m_web->ensureServing(20000, m_firmwareName));
 }
