@@ -17,6 +17,8 @@ const FIRMWARE_DIR = path.join(__dirname, 'routes', 'build_firmwares');
 // Firmware files are large; bigger reads keep the number of chunks per download low.
 const READ_CHUNK = 1024 * 1024;
 
+const WINDOWS_DEVICE = /^(con|prn|aux|nul|conin\$|conout\$|com[0-9\u00b9\u00b2\u00b3]|lpt[0-9\u00b9\u00b2\u00b3])$/i;
+
 // A request target longer than this is cut in the log (a firmware path is far shorter).
 const LOGGED_TARGET_MAX = 256;
 // The request log is kept to two files of at most this size each.
@@ -35,8 +37,14 @@ function firmwareName(target) {
         return null;
     }
     // One path segment, a plain name: no separators of any platform, no drive or stream
-    // designators, no NUL, nothing hidden (which also covers "." and "..").
-    if (name.length === 0 || name.startsWith('.') || /[\/\\:\0]/.test(name)) {
+    // designators, no control characters or others Windows does not allow in a name, nothing
+    // hidden (which also covers "." and "..").
+    if (name.length === 0 || name.startsWith('.') || /[\/\\:<>"|?*\x00-\x1f]/.test(name)) {
+        return null;
+    }
+    // Windows drops a trailing dot or space, and opens a device for its reserved names with
+    // any extension ("NUL", "com1.web", "Con .txt"), whatever the folder holds.
+    if (/[. ]$/.test(name) || WINDOWS_DEVICE.test(name.split('.')[0].replace(/ +$/, ''))) {
         return null;
     }
     return name;

@@ -143,6 +143,17 @@ FirmwareInfo FirmwareManager::parseFirmwareFile(const QFileInfo &fileInfo, bool 
     if (!parsed)
         return FirmwareInfo();
 
+    // A device asks for the name as it stands in the request's path; one that would have to be
+    // escaped there (or that devices may not send unchanged) can never be downloaded.
+    if (!travelsInUrlPath(fileInfo.fileName())) {
+        if (!m_unusableNames.contains(fileInfo.fileName())) {
+            m_unusableNames.insert(fileInfo.fileName());
+            qCWarning(lcFirmware) << "[firmware file name cannot go into a download URL, left out]"
+                                  << fileInfo.fileName();
+        }
+        return FirmwareInfo();
+    }
+
     // The sum is only worked out for files whose names qualify; a file that cannot be read
     // is left out, since a device could neither download it nor verify it.
     QString md5;
@@ -155,6 +166,18 @@ FirmwareInfo FirmwareManager::parseFirmwareFile(const QFileInfo &fileInfo, bool 
     info.md5 = md5;
     *ok = true;
     return info;
+}
+
+bool FirmwareManager::travelsInUrlPath(const QString &fileName)
+{
+    // Printable ASCII without the characters that end or escape a path, or that are not
+    // allowed in one unescaped.
+    static const QString unsafe = QStringLiteral("%?#\"<>\\^`{|}");
+    for (const QChar c : fileName) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f || unsafe.contains(c))
+            return false;
+    }
+    return true;
 }
 
 quint32 FirmwareManager::parseSvn(const QString &version, bool *ok)

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 namespace norvex::regist {
@@ -55,6 +56,7 @@ private:
 
     static bool isServedFile(const QFileInfo &entry, const QString &realDir);
     FirmwareInfo parseFirmwareFile(const QFileInfo &fileInfo, bool *ok);
+    static bool travelsInUrlPath(const QString &fileName);
     static quint32 parseSvn(const QString &version, bool *ok);
     QString resolveCsid(const QString &csid) const;
     FirmwareInfo selectFirmware(const QList<FirmwareInfo> &firmwares, quint32 svn, bool *upgrade) const;
@@ -69,6 +71,7 @@ private:
     QMap<QString, QList<FirmwareInfo>> m_firmwares;
     QList<QPair<QString, QString>> m_csidAliases;
     QHash<QString, HashCacheEntry> m_hashCache;
+    QSet<QString> m_unusableNames; // warned about once each
     QString m_applicationDir;
 };
 

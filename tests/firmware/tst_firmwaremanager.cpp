@@ -76,6 +76,8 @@ class TestFirmwareManager : public QObject
 private slots:
     void fileNames_data();
     void fileNames();
+    void namesThatCannotGoIntoAUrl_data();
+    void namesThatCannotGoIntoAUrl();
     void folderEntriesThatAreNotFiles();
     void linksOnlyToFilesOfTheFolder();
     void missingFolderGivesEmptyCatalogue();
@@ -172,6 +174,48 @@ void TestFirmwareManager::fileNames()
     QCOMPARE(info.stable, stable);
     QCOMPARE(info.transitionNumber, step);
     QCOMPARE(info.md5, md5Hex(content));
+}
+
+void TestFirmwareManager::namesThatCannotGoIntoAUrl_data()
+{
+    QTest::addColumn<QString>("fileName");
+    // Well-formed names otherwise; a device could never ask for them unchanged.
+    QTest::newRow("space") << fwName("RQT201A", "V1.0.1148", -1, "X Y");
+    QTest::newRow("percent") << fwName("RQT201A", "V1.0.1148", -1, "X%41");
+    QTest::newRow("hash") << fwName("RQT201A", "V1.0.1148", -1, "X#1");
+    QTest::newRow("non-ASCII") << fwName("RQT201A", "V1.0.1148", -1, QStringLiteral("Ä"));
+#ifndef Q_OS_WIN
+    QTest::newRow("question mark") << fwName("RQT201A", "V1.0.1148", -1, "X?");
+    QTest::newRow("backslash") << fwName("RQT201A", "V1.0.1148", -1, "X\\");
+    QTest::newRow("tab") << fwName("RQT201A", "V1.0.1148", -1, "X\t");
+#endif
+}
+
+void TestFirmwareManager::namesThatCannotGoIntoAUrl()
+{
+    QFETCH(QString, fileName);
+    FirmwareFolder folder;
+    folder.write(fileName);
+    folder.write(fwName("RQT201A", "V1.0.1150", -1, "Z")); // a usable one beside it
+    FirmwareManager manager;
+    manager.setApplicationDir(folder.appDir());
+    QTest::ignoreMessage(QtWarningMsg,
+        qPrintable(QStringLiteral("[firmware file name cannot go into a download URL, left out] \"%1\"")
+                       .arg(QString(fileName).replace("\\", "\\\\").replace("\t", "\\t"))));
+    manager.refresh();
+    QCOMPARE(manager.firmwares().value("RQT201A").size(), 1);
+    QCOMPARE(manager.firmwares().value("RQT201A").first().svn, 1150u);
+    // Said once, not at every refresh.
+    static int warnings;
+    warnings = 0;
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &) {
+              warnings += type == QtWarningMsg;
+          });
+    manager.refresh();
+    qInstallMessageHandler(previous);
+    QCOMPARE(warnings, 0);
+    QCOMPARE(manager.firmwares().value("RQT201A").size(), 1);
 }
 
 void TestFirmwareManager::folderEntriesThatAreNotFiles()

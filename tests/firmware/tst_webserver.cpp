@@ -273,6 +273,10 @@ void TestWebServer::initTestCase()
     QVERIFY(QFile::link(fw + "sub/inner.web", fw + "into-sub.web"));
     QVERIFY(QFile::link(m_tmp.path(), fw + "out-folder"));
     QVERIFY(QFile::link(m_firmwareName, fw + "alias.web"));
+    // Names that open a device on Windows or lose their end there; here they are plain files.
+    for (const char *name :
+        { "CON", "nul.web", "COM1.web", "lpt9", "Con .web", "aux.tar.web", "trail.web.", "trail.web " })
+        QVERIFY(put(fw + QString::fromLatin1(name), secretMarker));
 
     QVERIFY2(!portAccepts(), "port 9001 is taken in this namespace before the start");
 
@@ -354,6 +358,14 @@ void TestWebServer::refusesAnythingElse_data()
     QTest::newRow("link out, relative") << QByteArray("/firmwares/self/out-relative.web");
     QTest::newRow("link into a sub-folder") << QByteArray("/firmwares/self/into-sub.web");
     QTest::newRow("through a linked folder") << QByteArray("/firmwares/self/out-folder%2Fsecret.txt");
+    QTest::newRow("device CON") << QByteArray("/firmwares/self/CON");
+    QTest::newRow("device nul.web") << QByteArray("/firmwares/self/nul.web");
+    QTest::newRow("device COM1.web") << QByteArray("/firmwares/self/COM1.web");
+    QTest::newRow("device lpt9") << QByteArray("/firmwares/self/lpt9");
+    QTest::newRow("device with a space") << QByteArray("/firmwares/self/Con%20.web");
+    QTest::newRow("device, two extensions") << QByteArray("/firmwares/self/aux.tar.web");
+    QTest::newRow("trailing dot") << QByteArray("/firmwares/self/trail.web.");
+    QTest::newRow("trailing space") << QByteArray("/firmwares/self/trail.web%20");
     QTest::newRow("absolute-form target") << QByteArray("http://127.0.0.1:9001/../secret.txt");
 }
 
