@@ -191,9 +191,11 @@ bool FirmwareManager::fileMd5(const QFileInfo &fileInfo, QString *md5)
     const QString path = fileInfo.absoluteFilePath();
     const qint64 size = fileInfo.size();
     const qint64 modified = fileInfo.lastModified().toMSecsSinceEpoch();
+    const FileStamp stamp = FileStamp::of(path);
 
     const auto cached = m_hashCache.constFind(path);
-    if (cached != m_hashCache.constEnd() && cached->size == size && cached->modifiedMs == modified) {
+    if (cached != m_hashCache.constEnd() && cached->size == size && cached->modifiedMs == modified
+        && cached->stamp == stamp) {
         *md5 = cached->md5;
         return true;
     }
@@ -201,7 +203,40 @@ bool FirmwareManager::fileMd5(const QFileInfo &fileInfo, QString *md5)
         m_hashCache.remove(path);
         return false;
     }
-    m_hashCache.insert(path, HashCacheEntry { size, modified, *md5 });
+    m_hashCache.insert(path, HashCacheEntry { size, modified, stamp, *md5 });
+    return true;
+}
+
+bool FirmwareManager::verifyFirmware(FirmwareInfo *firmware)
+{
+    const QDir dir = firmwareDir();
+    const QFileInfo entry(dir.filePath(firmware->fileName));
+    if (firmware->fileName.isEmpty() || firmware->fileName.contains(QLatin1Char('/'))
+        || !isServedFile(entry, dir.canonicalPath())) {
+        qCWarning(lcFirmware) << "[firmware file gone]" << firmware->fileName;
+        return false;
+    }
+    // Stamped before the read: a change during it shows at the next look.
+    const QString path = entry.absoluteFilePath();
+    const FileStamp stamp = FileStamp::of(path);
+    QString md5;
+    if (!hashFile(path, &md5)) {
+        qCWarning(lcFirmware) << "[firmware file unreadable]" << firmware->fileName;
+        m_hashCache.remove(path);
+        return false;
+    }
+    m_hashCache.insert(
+        path, HashCacheEntry { entry.size(), entry.lastModified().toMSecsSinceEpoch(), stamp, md5 });
+    if (md5 != firmware->md5) {
+        qCInfo(lcFirmware) << "[firmware file changed since the catalogue was read]" << firmware->fileName;
+        firmware->md5 = md5;
+        for (QList<FirmwareInfo> &list : m_firmwares) {
+            for (FirmwareInfo &info : list) {
+                if (info.fileName == firmware->fileName)
+                    info.md5 = md5;
+            }
+        }
+    }
     return true;
 }
 

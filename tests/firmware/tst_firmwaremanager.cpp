@@ -89,6 +89,7 @@ private slots:
     void md5StreamsWholeFile();
     void hashCacheFollowsSizeAndTime();
     void refreshSeesAddedAndRemovedFiles();
+    void verifyFirmwareReadsTheChosenFileAgain();
 };
 
 void TestFirmwareManager::fileNames_data()
@@ -491,14 +492,35 @@ void TestFirmwareManager::hashCacheFollowsSizeAndTime()
     };
     const QDateTime stamp = QFileInfo(folder.path(name)).lastModified();
 
-    // Content replaced behind the catalogue's back with size and time kept: the refresh trusts
-    // its cache and reads nothing, so the old sum stays.
+    // Content replaced behind the catalogue's back with size and time kept (cp -p, an archive
+    // extraction, a file system with two-second times): the change time of the file gives it
+    // away, and it is hashed again.
     QByteArray same = original;
     same[0] = static_cast<char>(same[0] ^ 0x5a);
     folder.write(name, same);
     setTime(stamp);
+    QCOMPARE(QFileInfo(folder.path(name)).lastModified(), stamp);
     manager.refresh();
-    QCOMPARE(md5(), md5Hex(original));
+    QCOMPARE(md5(), md5Hex(same));
+
+    // Replaced by another file (a new identity) of the same size and time.
+    const QByteArray other = randomBytes(4096 - 1) + 'z';
+    const QString staged = folder.path(QStringLiteral("staged.tmp"));
+    {
+        QFile f(staged);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(other) == other.size());
+        QVERIFY(f.flush());
+        QVERIFY(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    QVERIFY(QFile::remove(folder.path(name)));
+    QVERIFY(QFile::rename(staged, folder.path(name)));
+    QCOMPARE(QFileInfo(folder.path(name)).size(), original.size());
+    manager.refresh();
+    QCOMPARE(md5(), md5Hex(other));
+    folder.write(name, same);
+    setTime(stamp);
+    manager.refresh();
+    QCOMPARE(md5(), md5Hex(same));
 
     // Rewritten with the same size and a new time: hashed again.
     setTime(stamp.addSecs(10));
@@ -538,6 +560,50 @@ void TestFirmwareManager::refreshSeesAddedAndRemovedFiles()
     manager.refresh();
     QVERIFY(manager.firmwares().isEmpty());
     QVERIFY(!manager.isLatest("RQT201A", 1148));
+}
+
+void TestFirmwareManager::verifyFirmwareReadsTheChosenFileAgain()
+{
+    FirmwareFolder folder;
+    const QString name = fwName("RQT201A", "V1.0.1148");
+    const QByteArray original = folder.write(name, randomBytes(8192));
+    FirmwareManager manager;
+    manager.setApplicationDir(folder.appDir());
+    manager.refresh();
+    bool upgrade = false;
+    FirmwareInfo chosen = manager.firmwareFor(&upgrade, "RQT201A", 1000);
+    QVERIFY(upgrade);
+    QCOMPARE(chosen.md5, md5Hex(original));
+
+    // Unchanged: the same sum.
+    QVERIFY(manager.verifyFirmware(&chosen));
+    QCOMPARE(chosen.md5, md5Hex(original));
+
+    // Replaced after the last refresh: the request carries the sum of what is there now, and
+    // the catalogue learns it too.
+    const QByteArray replaced = folder.write(name, randomBytes(8191) + 'q');
+    QCOMPARE(manager.firmwareFor(&upgrade, "RQT201A", 1000).md5, md5Hex(original));
+    QVERIFY(manager.verifyFirmware(&chosen));
+    QCOMPARE(chosen.md5, md5Hex(replaced));
+    QCOMPARE(manager.firmwareFor(&upgrade, "RQT201A", 1000).md5, md5Hex(replaced));
+
+#ifdef Q_OS_UNIX
+    // Now a link out of the folder: not a file the server would hand out.
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    QVERIFY(QFile::copy(folder.path(name), outside.filePath("copy.web")));
+    QVERIFY(QFile::remove(folder.path(name)));
+    QVERIFY(QFile::link(outside.filePath("copy.web"), folder.path(name)));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("[firmware file gone] \"" + name + "\""));
+    QVERIFY(!manager.verifyFirmware(&chosen));
+#endif
+    // Gone.
+    QVERIFY(QFile::remove(folder.path(name)));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("[firmware file gone] \"" + name + "\""));
+    QVERIFY(!manager.verifyFirmware(&chosen));
+    FirmwareInfo nothing;
+    QTest::ignoreMessage(QtWarningMsg, "[firmware file gone] \"\"");
+    QVERIFY(!manager.verifyFirmware(&nothing));
 }
 
 QTEST_GUILESS_MAIN(TestFirmwareManager)
