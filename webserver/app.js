@@ -12,7 +12,11 @@ const path = require('path');
 const serveStatic = require('serve-static');
 
 const PREFIX = '/firmwares/self/';
-const FIRMWARE_DIR = path.join(__dirname, 'routes', 'build_firmwares');
+// The desktop tool names the folder when it is not the one beside the application (an
+// installed tool keeps it in the user's own data folder).
+const FIRMWARE_DIR = process.env.TAVRINEL_FIRMWARE_DIR
+    ? path.resolve(process.env.TAVRINEL_FIRMWARE_DIR)
+    : path.join(__dirname, 'routes', 'build_firmwares');
 
 // Firmware files are large; bigger reads keep the number of chunks per download low.
 const READ_CHUNK = 1024 * 1024;

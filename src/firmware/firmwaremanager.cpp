@@ -1,6 +1,7 @@
 #include "firmwaremanager.h"
 
 #include "constants.h"
+#include "firmwarefolder.h"
 #include "firmwarelog.h"
 
 #include <QCoreApplication>
@@ -52,8 +53,7 @@ QString FirmwareManager::applicationDir() const
 
 QDir FirmwareManager::firmwareDir() const
 {
-    QDir dir(applicationDir());
-    return QDir(dir.filePath(QStringLiteral("webserver/routes/build_firmwares")));
+    return QDir(FirmwareFolder::locate(applicationDir()));
 }
 
 void FirmwareManager::refresh()

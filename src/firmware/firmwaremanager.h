@@ -50,7 +50,9 @@ public:
     // were met.
     QMap<QString, QList<FirmwareInfo>> firmwares() const { return m_firmwares; }
 
-    // The folder that is scanned: <application folder>/webserver/routes/build_firmwares.
+    // The folder that is scanned and served: <application folder>/webserver/routes/build_firmwares,
+    // or the user's own firmware folder when that one is not writable (see FirmwareFolder). This
+    // is where the user puts firmware files.
     QDir firmwareDir() const;
 
 private:

@@ -1,6 +1,7 @@
 #include "webprocess.h"
 
 #include "constants.h"
+#include "firmwarefolder.h"
 #include "firmwarelog.h"
 
 #include <QCoreApplication>
@@ -126,6 +127,9 @@ QProcessEnvironment WebProcess::childEnvironment(const QString &workingDir) cons
     // The application keeps its own files (stop request, request log) beside forever's.
     env.insert(QStringLiteral("TAVRINEL_STATE_DIR"), root);
     env.insert(QStringLiteral("TAVRINEL_STOP_MONITOR"), QStringLiteral("1"));
+    // The folder the catalogue reads, which need not be the one beside the application.
+    env.insert(QStringLiteral("TAVRINEL_FIRMWARE_DIR"),
+        QDir::toNativeSeparators(FirmwareFolder::locate(applicationDir())));
     return env;
 }
 

@@ -52,8 +52,9 @@ public:
 
     // The web application's folder (falls back to the application's folder when missing).
     QString webServerDir() const;
-    // Where forever keeps its pid, socket and log files: the tool's own folder, never the
-    // user's ~/.forever.
+    // Where forever keeps its pid, socket and log files (and the application its request log):
+    // <web application folder>/forever when writable, else the user's own data folder; never
+    // the user's ~/.forever.
     QString foreverRoot() const;
     // The FOREVER_ROOT handed to commands run in workingDir: foreverRoot(), or the same folder
     // relative to workingDir when its absolute path is too long for forever's socket name.

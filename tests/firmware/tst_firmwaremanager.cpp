@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -81,6 +82,7 @@ private slots:
     void folderEntriesThatAreNotFiles();
     void linksOnlyToFilesOfTheFolder();
     void missingFolderGivesEmptyCatalogue();
+    void unwritableFolderMovesToTheUsersData();
     void duplicatesAndStableOrder();
     void aliasesWorkOneWay();
     void selection_data();
@@ -312,6 +314,38 @@ void TestFirmwareManager::missingFolderGivesEmptyCatalogue()
         app.path() + "/webserver/routes/build_firmwares/" + fwName("RQT201A", "V1.0.1148")));
     manager.refresh();
     QVERIFY(manager.isLatest("RQT201A", 1148));
+}
+
+void TestFirmwareManager::unwritableFolderMovesToTheUsersData()
+{
+    // The web application is there but its firmware folder cannot be written (a file stands in
+    // for a read-only install, which root could write to anyway): the user's own folder is used,
+    // made when needed, and what is put there is catalogued.
+    QTemporaryDir app;
+    QVERIFY(app.isValid());
+    QVERIFY(QDir(app.path()).mkpath("webserver"));
+    QFile blocker(app.filePath("webserver/routes"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString user
+        = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath("firmwares");
+    QVERIFY(user.startsWith(qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath())));
+    QDir(user).removeRecursively();
+
+    FirmwareManager manager;
+    manager.setApplicationDir(app.path());
+    QCOMPARE(manager.firmwareDir().absolutePath(), user);
+    QVERIFY(QFileInfo(user).isDir());
+    QFile file(QDir(user).filePath(fwName("RQT201A", "V1.0.1148")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("fw") == 2);
+    file.close();
+    manager.refresh();
+    QVERIFY(manager.isLatest("RQT201A", 1148));
+
+    // Writable again (a portable copy): the folder beside the application.
+    QVERIFY(QFile::remove(app.filePath("webserver/routes")));
+    QCOMPARE(manager.firmwareDir().absolutePath(), app.filePath("webserver/routes/build_firmwares"));
+    QDir(user).removeRecursively();
 }
 
 void TestFirmwareManager::duplicatesAndStableOrder()

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +23,7 @@ const char fakeRuntime[] = R"SH(#!/bin/sh
     for a in "$@"; do printf 'arg=%s\n' "$a"; done
     printf 'root=%s\n' "$FOREVER_ROOT"
     printf 'nodeenv=%s\n' "$NODE_ENV"
+    printf 'firmwaredir=%s\n' "$TAVRINEL_FIRMWARE_DIR"
     printf 'end\n'
 } >> "$FAKE_RECORD"
 case "$2" in
@@ -47,6 +49,7 @@ struct Run
     QStringList args;
     QString foreverRoot;
     QString nodeEnv;
+    QString firmwareDir;
 };
 
 class FakeApp
@@ -95,6 +98,8 @@ public:
                 run.foreverRoot = line.mid(5);
             else if (line.startsWith("nodeenv="))
                 run.nodeEnv = line.mid(8);
+            else if (line.startsWith("firmwaredir="))
+                run.firmwareDir = line.mid(12);
             else if (line == "end") {
                 result << run;
                 run = Run();
@@ -154,6 +159,7 @@ private slots:
     void stopRunsForeverStopForTheSameUid_data();
     void stopRunsForeverStopForTheSameUid();
     void stopWaitsAtMostThreeSeconds();
+    void unwritableFoldersMoveToTheUsersData();
     void startMovesAGrownOutputLogAside();
     void missingWebServerFolderOnlyLogs();
     void crashedStartIsRestarted();
@@ -191,6 +197,8 @@ void TestWebProcess::startRunsForeverInWebServerFolder()
     QCOMPARE(runs.first().cwd, app.canonicalWebDir());
     QCOMPARE(runs.first().args, startArguments());
     QCOMPARE(runs.first().nodeEnv, QStringLiteral("production"));
+    // The folder the catalogue reads is the one served.
+    QCOMPARE(runs.first().firmwareDir, QDir(app.webDir()).filePath("routes/build_firmwares"));
     QCOMPARE(qgetenv("NODE_ENV"), QByteArray("production"));
     // forever keeps its files in the tool's own folder, not in ~/.forever, and its socket
     // name fits.
@@ -253,6 +261,32 @@ void TestWebProcess::stopWaitsAtMostThreeSeconds()
         qPrintable(QString::number(waited)));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(app.record() + ".stopped"), (stopSeconds + 10) * 1000);
     QCOMPARE(app.runs().size(), 1);
+}
+
+void TestWebProcess::unwritableFoldersMoveToTheUsersData()
+{
+    // Installed where the user cannot write: the firmware folder and forever's files go to the
+    // user's own data folder, and the application is told the firmware folder. (A file where
+    // the folders would be stands in for a read-only tree, which root could write to anyway.)
+    FakeApp app;
+    for (const char *name : { "routes", "forever" }) {
+        QFile blocker(QDir(app.webDir()).filePath(QString::fromLatin1(name)));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    WebProcess web;
+    web.setApplicationDir(app.appDir());
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QVERIFY(data.startsWith(qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath())));
+    QCOMPARE(web.foreverRoot(), QDir(data).filePath("forever"));
+    QSignalSpy finished(&web, SIGNAL(finished(int, QProcess::ExitStatus)));
+    web.startServer();
+    QVERIFY(finished.wait(10000));
+    const QList<Run> runs = app.runs();
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.first().firmwareDir, QDir(data).filePath("firmwares"));
+    QVERIFY(QFileInfo(runs.first().firmwareDir).isDir());
+    QCOMPARE(QDir::cleanPath(QDir(app.webDir()).absoluteFilePath(runs.first().foreverRoot)),
+        QDir(data).filePath("forever"));
 }
 
 void TestWebProcess::startMovesAGrownOutputLogAside()
