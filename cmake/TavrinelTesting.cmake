@@ -1,6 +1,6 @@
 # tavrinel_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>] [ENV <VAR=value...>])
 #
-# <name> starts with its layer (app_, model_, protocol_, firmware_, env_, forms_, mainwindow_, e2e_).
+# <name> starts with its layer (app_, model_, protocol_, firmware_, env_, fleet_, forms_, mainwindow_, e2e_).
 # Every test runs on the offscreen platform with a scratch HOME and XDG folders of its own, so that
 # settings written by a test never reach the user's real ones.
 function(tavrinel_add_test name)

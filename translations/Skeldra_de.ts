@@ -40,7 +40,7 @@
     </message>
     <message>
         <source> can&apos;t not be angle of characters and Chinese characters</source>
-        <translation> darf keine Vollbreiten- oder chinesischen Zeichen enthalten</translation>
+        <translation> darf nur ASCII-Zeichen enthalten (keine Umlaute, chinesischen oder Vollbreitenzeichen)</translation>
     </message>
     <message>
         <source> can&apos;t less than eight</source>
@@ -52,15 +52,15 @@
     </message>
     <message>
         <source> is not valid ip address</source>
-        <translation> ist keine gültige IP-Adresse</translation>
+        <translation> ist ungültig</translation>
     </message>
     <message>
         <source> can only contain Chinese, English, digital and the following special character: !@#^&amp;()+_-={}[].</source>
-        <translation> darf nur chinesische und englische Zeichen, Ziffern und die folgenden Sonderzeichen enthalten: !@#^&amp;()+_-={}[].</translation>
+        <translation> darf nur Buchstaben (A–Z, a–z), chinesische Schriftzeichen, Ziffern, Leerzeichen und die folgenden Sonderzeichen enthalten: !@#^&amp;()+_-={}[].</translation>
     </message>
     <message>
         <source> maximum length cannot exceed 32 bits</source>
-        <translation> darf höchstens 32 Zeichen lang sein</translation>
+        <translation> darf höchstens 32 Byte lang sein</translation>
     </message>
     <message>
         <source> can not be null or empty</source>
@@ -68,7 +68,7 @@
     </message>
     <message>
         <source>Manage password can not be null or empty</source>
-        <translation>Das Verwaltungspasswort darf nicht leer sein</translation>
+        <translation>Das Admin-Passwort darf nicht leer sein</translation>
     </message>
     <message>
         <source>The subnet mask is not valid</source>
@@ -88,7 +88,7 @@
     </message>
     <message>
         <source>Tavrinel of fast version</source>
-        <translation>Tavrinel Schnellversion</translation>
+        <translation>Tavrinel Express</translation>
     </message>
     <message>
         <source>Scan Devices</source>
@@ -100,7 +100,7 @@
     </message>
     <message>
         <source>Restore Factory</source>
-        <translation>Werkseinstellungen</translation>
+        <translation>Werkseinstellungen laden</translation>
     </message>
     <message>
         <source>Update Firmware</source>
@@ -112,27 +112,27 @@
     </message>
     <message>
         <source>Default</source>
-        <translation>Standard</translation>
+        <translation>Unverändert</translation>
     </message>
     <message>
         <source>Auto</source>
-        <translation>Automatisch</translation>
+        <translation>Auto</translation>
     </message>
     <message>
         <source>Disable</source>
-        <translation>Deaktiviert</translation>
+        <translation>Aus</translation>
     </message>
     <message>
         <source>Manage Password</source>
-        <translation>Verwaltungspasswort</translation>
+        <translation>Admin-Passwort</translation>
     </message>
     <message>
         <source>2G SSID wireless password</source>
-        <translation>2G-SSID-WLAN-Schlüssel</translation>
+        <translation>WLAN-Schlüssel (2,4 GHz)</translation>
     </message>
     <message>
         <source>5G SSID wireless password</source>
-        <translation>5G-SSID-WLAN-Schlüssel</translation>
+        <translation>WLAN-Schlüssel (5 GHz)</translation>
     </message>
     <message>
         <source>Ip address</source>
@@ -168,11 +168,11 @@
     </message>
     <message>
         <source>Password Certification</source>
-        <translation>Passwortprüfung</translation>
+        <translation>Admin-Passwort</translation>
     </message>
     <message>
         <source>Reboot Schedule(day)</source>
-        <translation>Geplanter Neustart (Tage)</translation>
+        <translation>Neustartintervall (Tage)</translation>
     </message>
     <message>
         <source>Subnet Mask</source>
@@ -189,6 +189,46 @@
     <message>
         <source>Modify</source>
         <translation>Ändern</translation>
+    </message>
+    <message>
+        <source>Open web page</source>
+        <translation>Weboberfläche öffnen</translation>
+    </message>
+    <message>
+        <source>Copy MAC</source>
+        <translation>MAC-Adresse kopieren</translation>
+    </message>
+    <message>
+        <source>Copy IP</source>
+        <translation>IP-Adresse kopieren</translation>
+    </message>
+    <message>
+        <source>Being restarted</source>
+        <translation>Wird neu gestartet</translation>
+    </message>
+    <message>
+        <source>Being restored</source>
+        <translation>Wird zurückgesetzt</translation>
+    </message>
+    <message>
+        <source>Being upgraded</source>
+        <translation>Wird aktualisiert</translation>
+    </message>
+    <message>
+        <source>Operation timeout!</source>
+        <translation>Zeitüberschreitung!</translation>
+    </message>
+    <message>
+        <source>Password error!</source>
+        <translation>Falsches Passwort!</translation>
+    </message>
+    <message>
+        <source>Client</source>
+        <translation>Clients</translation>
+    </message>
+    <message>
+        <source>Device Info</source>
+        <translation>Geräteinfo</translation>
     </message>
 </context>
 <context>
@@ -210,7 +250,7 @@
     </message>
     <message>
         <source>Password Certification</source>
-        <translation>Passwortprüfung</translation>
+        <translation>Admin-Passwort</translation>
     </message>
     <message>
         <source>Modify</source>
@@ -242,11 +282,11 @@
     </message>
     <message>
         <source>2.4G</source>
-        <translation>2,4G</translation>
+        <translation>2,4 GHz</translation>
     </message>
     <message>
         <source>5G</source>
-        <translation>5G</translation>
+        <translation>5 GHz</translation>
     </message>
     <message>
         <source>SSID</source>
@@ -266,7 +306,7 @@
     </message>
     <message>
         <source>Reboot Schedule(day)</source>
-        <translation>Geplanter Neustart (Tage)</translation>
+        <translation>Neustartintervall (Tage)</translation>
     </message>
     <message>
         <source>Apply</source>
@@ -277,7 +317,7 @@
     <name>mainWindow</name>
     <message>
         <source>Tavrinel of fast version</source>
-        <translation>Tavrinel Schnellversion</translation>
+        <translation>Tavrinel Express</translation>
     </message>
     <message>
         <source>Check All</source>
@@ -293,7 +333,7 @@
     </message>
     <message>
         <source>Restore Factory</source>
-        <translation>Werkseinstellungen</translation>
+        <translation>Werkseinstellungen laden</translation>
     </message>
     <message>
         <source>Update Firmware</source>

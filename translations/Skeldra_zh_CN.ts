@@ -24,7 +24,7 @@
     <name>QObject</name>
     <message>
         <source>There is already a program running!</source>
-        <translation>已有一个程序正在运行！</translation>
+        <translation>本程序已在运行！</translation>
     </message>
     <message>
         <source>New Password</source>
@@ -36,7 +36,7 @@
     </message>
     <message>
         <source> front and rear ends can&apos;t not be space character</source>
-        <translation>首尾不能是空格</translation>
+        <translation>首尾不能有空格</translation>
     </message>
     <message>
         <source> can&apos;t not be angle of characters and Chinese characters</source>
@@ -44,23 +44,23 @@
     </message>
     <message>
         <source> can&apos;t less than eight</source>
-        <translation>不能少于八位</translation>
+        <translation>不能少于8个字符</translation>
     </message>
     <message>
         <source> can&apos;t not be space ~$%&quot;&lt;&gt;`\;&apos;,/ character</source>
-        <translation>不能包含空格和 ~$%&quot;&lt;&gt;`\;&apos;,/ 字符</translation>
+        <translation>不能包含空格和以下字符：~$%&quot;&lt;&gt;`\;&apos;,/</translation>
     </message>
     <message>
         <source> is not valid ip address</source>
-        <translation>不是有效的IP地址</translation>
+        <translation>格式不正确</translation>
     </message>
     <message>
         <source> can only contain Chinese, English, digital and the following special character: !@#^&amp;()+_-={}[].</source>
-        <translation>只能包含中文、英文、数字和以下特殊字符：!@#^&amp;()+_-={}[].</translation>
+        <translation>只能包含中文、英文字母、数字、空格和以下特殊字符：!@#^&amp;()+_-={}[].</translation>
     </message>
     <message>
         <source> maximum length cannot exceed 32 bits</source>
-        <translation>长度不能超过32位</translation>
+        <translation>长度不能超过32个字节</translation>
     </message>
     <message>
         <source> can not be null or empty</source>
@@ -88,7 +88,7 @@
     </message>
     <message>
         <source>Tavrinel of fast version</source>
-        <translation>Tavrinel 快速版</translation>
+        <translation>Tavrinel快速版</translation>
     </message>
     <message>
         <source>Scan Devices</source>
@@ -100,7 +100,7 @@
     </message>
     <message>
         <source>Restore Factory</source>
-        <translation>恢复出厂</translation>
+        <translation>恢复出厂设置</translation>
     </message>
     <message>
         <source>Update Firmware</source>
@@ -112,7 +112,7 @@
     </message>
     <message>
         <source>Default</source>
-        <translation>默认</translation>
+        <translation>不修改</translation>
     </message>
     <message>
         <source>Auto</source>
@@ -120,7 +120,7 @@
     </message>
     <message>
         <source>Disable</source>
-        <translation>禁用</translation>
+        <translation>关闭</translation>
     </message>
     <message>
         <source>Manage Password</source>
@@ -128,11 +128,11 @@
     </message>
     <message>
         <source>2G SSID wireless password</source>
-        <translation>2G SSID 无线密码</translation>
+        <translation>2.4G无线密码</translation>
     </message>
     <message>
         <source>5G SSID wireless password</source>
-        <translation>5G SSID 无线密码</translation>
+        <translation>5G无线密码</translation>
     </message>
     <message>
         <source>Ip address</source>
@@ -168,11 +168,11 @@
     </message>
     <message>
         <source>Password Certification</source>
-        <translation>密码认证</translation>
+        <translation>管理密码</translation>
     </message>
     <message>
         <source>Reboot Schedule(day)</source>
-        <translation>定时重启(天)</translation>
+        <translation>定时重启周期（天）</translation>
     </message>
     <message>
         <source>Subnet Mask</source>
@@ -189,6 +189,46 @@
     <message>
         <source>Modify</source>
         <translation>修改</translation>
+    </message>
+    <message>
+        <source>Open web page</source>
+        <translation>打开设备管理网页</translation>
+    </message>
+    <message>
+        <source>Copy MAC</source>
+        <translation>复制MAC地址</translation>
+    </message>
+    <message>
+        <source>Copy IP</source>
+        <translation>复制IP地址</translation>
+    </message>
+    <message>
+        <source>Being restarted</source>
+        <translation>正在重启</translation>
+    </message>
+    <message>
+        <source>Being restored</source>
+        <translation>正在恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>Being upgraded</source>
+        <translation>正在升级</translation>
+    </message>
+    <message>
+        <source>Operation timeout!</source>
+        <translation>操作超时！</translation>
+    </message>
+    <message>
+        <source>Password error!</source>
+        <translation>密码错误！</translation>
+    </message>
+    <message>
+        <source>Client</source>
+        <translation>终端数</translation>
+    </message>
+    <message>
+        <source>Device Info</source>
+        <translation>设备信息</translation>
     </message>
 </context>
 <context>
@@ -210,7 +250,7 @@
     </message>
     <message>
         <source>Password Certification</source>
-        <translation>密码认证</translation>
+        <translation>管理密码</translation>
     </message>
     <message>
         <source>Modify</source>
@@ -266,7 +306,7 @@
     </message>
     <message>
         <source>Reboot Schedule(day)</source>
-        <translation>定时重启(天)</translation>
+        <translation>定时重启周期（天）</translation>
     </message>
     <message>
         <source>Apply</source>
@@ -277,7 +317,7 @@
     <name>mainWindow</name>
     <message>
         <source>Tavrinel of fast version</source>
-        <translation>Tavrinel 快速版</translation>
+        <translation>Tavrinel快速版</translation>
     </message>
     <message>
         <source>Check All</source>
@@ -293,7 +333,7 @@
     </message>
     <message>
         <source>Restore Factory</source>
-        <translation>恢复出厂</translation>
+        <translation>恢复出厂设置</translation>
     </message>
     <message>
         <source>Update Firmware</source>

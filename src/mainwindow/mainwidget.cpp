@@ -1,18 +1,31 @@
 #include "mainwidget.h"
 
 #include "basedialog.h"
+#include "basesettingwidget.h"
 #include "buttonstyle.h"
+#include "communicationcenter.h"
 #include "constants.h"
+#include "devicelist.h"
+#include "firmwaremanager.h"
+#include "mainwindowlog.h"
+#include "networkinterfacesmanager.h"
+#include "rowattribute.h"
+#include "scancycle.h"
 #include "switchlanguagecomobobox.h"
+#include "tablewidget.h"
 #include "ui_mainwidget.h"
+#include "windowedges.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QSpacerItem>
 
 namespace norvex::regist {
 
 namespace {
-const QString kCopyright = QStringLiteral("Copyright (C) Pellwyn. All rights reserved.");
+const QString kCopyright = QStringLiteral("Copyright (C) 2026 Pellwyn. All rights reserved.");
 
 QString maxButtonImage(bool maximized)
 {
@@ -24,9 +37,28 @@ MainWidget::MainWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::mainWindow)
 {
+    m_networkManager = new NetworkInterfacesManager(this);
+    m_firmwareManager = new FirmwareManager(this);
+    m_center = CommunicationCenter::instance();
+    m_devices = new DeviceList(m_center, m_firmwareManager, this);
+    m_scanCycle = new ScanCycle(m_center, m_devices, this);
+
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
 
+    // Settings side: the form, a spacer and the brand picture.
+    m_settingWidget = new BaseSettingWidget(ui->widget_main);
+    ui->verticalLayout->addWidget(m_settingWidget);
+    ui->verticalLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Preferred));
+    auto *brand = new QLabel(ui->widget_main);
+    brand->setFixedSize(300, 96);
+    brand->setStyleSheet(QStringLiteral("QLabel{\nborder-image: url(:/Mirelo.png);}"));
+    ui->verticalLayout->addWidget(brand);
+    m_settingWidget->show();
+    brand->show();
+    connect(m_settingWidget, &BaseSettingWidget::apNameChanged, this, &MainWidget::onApNameChanged);
+
+    // Title band.
     m_maximized = windowState() == Qt::WindowMaximized;
     setButtonStyle(ui->pushButton_min, QStringLiteral(":/minmize.png"), 3);
     setButtonStyle(ui->pushButton_max, maxButtonImage(m_maximized), 3);
@@ -37,10 +69,35 @@ MainWidget::MainWidget(QWidget *parent)
     connect(ui->pushButton_max, &QPushButton::clicked, this, &MainWidget::onMaxButtonClicked);
     connect(ui->pushButton_close, &QPushButton::clicked, this, &QWidget::close);
     connect(ui->pushButton_about, &QPushButton::clicked, this, &MainWidget::showAboutDialog);
+
+    // Table.
+    m_tableWidget = new TableWidget(ui->widget_main);
+    connect(m_tableWidget, &QTableWidget::cellClicked, this, &MainWidget::onTableWidgetCellClicked);
+    connect(m_tableWidget, &TableWidget::sort, this, &MainWidget::onSortTableWidget);
+    connect(m_tableWidget, &TableWidget::rowContextMenuRequested, this, &MainWidget::showRowContextMenu);
+    ui->gridLayout->addWidget(m_tableWidget, 0, 0, 1, 1);
+
+    // Buttons.
+    connect(ui->pushButton_scan, &QPushButton::clicked, this, &MainWidget::onScanAllAp);
+    connect(ui->checkBox_checkAll, &QCheckBox::clicked, this, &MainWidget::onCheckAllClicked);
+
+    // The scan cycle tells the window when to save its view and when the list is new.
+    connect(m_scanCycle, &ScanCycle::aboutToCollect, this, &MainWidget::onAboutToCollect);
+    connect(m_scanCycle, &ScanCycle::collected, this, &MainWidget::onCollected);
+
+    m_firmwareManager->refresh();
+    if (!m_center->init())
+        qCWarning(lcMainWindow) << "[open sockets failed.]";
+    connect(m_center, &CommunicationCenter::updateCSIDSvn, this, &MainWidget::onUpdateCSIDSvn);
+    connect(m_networkManager, &NetworkInterfacesManager::currentNetworkInterfaceChanged, this,
+        &MainWidget::onCurrentNetworkInterfaceChanged);
+    m_webProcess.startServer();
 }
 
 MainWidget::~MainWidget()
 {
+    // Rows refer to the table; drop them while it still exists.
+    m_rows.clear();
     delete ui;
 }
 
@@ -56,26 +113,55 @@ void MainWidget::showAboutDialog()
 {
     BaseDialog dialog(this);
     dialog.setText(QStringLiteral("%1 %2: %3\n\n%4\n")
-                       .arg(QCoreApplication::applicationName(), QObject::tr("version"),
-                            QCoreApplication::applicationVersion(), kCopyright));
+                       .arg(QCoreApplication::applicationName())
+                       .arg(QObject::tr("version"))
+                       .arg(QCoreApplication::applicationVersion())
+                       .arg(kCopyright));
     dialog.exec();
+}
+
+int MainWidget::hitRegion(const QPoint &point) const
+{
+    return WindowEdges::hitRegion(rect(), ui->horizontalLayout->geometry(), point, m_edgeMargin);
+}
+
+// The title and the empty part of the band, less the edge margin: the window is dragged from here.
+bool MainWidget::isInTitleArea(const QPoint &point) const
+{
+    const QRect title = ui->label_title->geometry();
+    const QRect black = ui->label_black->geometry();
+    const int left = title.x() + m_edgeMargin;
+    const int top = title.y() + m_edgeMargin;
+    const int right = black.x() - m_edgeMargin + black.width();
+    const int bottom = black.height();
+    return left < point.x() && point.x() < right && top < point.y() && point.y() < bottom;
+}
+
+void MainWidget::updateCursor(int region)
+{
+    setCursor(WindowEdges::cursorFor(region, isMaximized()));
 }
 
 void MainWidget::mousePressEvent(QMouseEvent *event)
 {
-    m_drag.press(event);
+    if (event->button() == Qt::LeftButton) {
+        m_dragPosition = event->pos();
+        m_mousePressed = true;
+    }
+    event->ignore();
 }
 
 void MainWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_drag.release(event);
+    if (event->button() == Qt::LeftButton)
+        m_mousePressed = false;
 }
 
 void MainWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         const QRect band(ui->label_title->mapTo(this, QPoint(0, 0)),
-                         ui->label_black->mapTo(this, ui->label_black->rect().bottomRight()));
+            ui->label_black->mapTo(this, ui->label_black->rect().bottomRight()));
         const QPoint p = event->pos();
         if (band.left() < p.x() && p.x() < band.right() && band.top() < p.y() && p.y() < band.bottom())
             setWindowState(windowState() == Qt::WindowMaximized ? Qt::WindowNoState : Qt::WindowMaximized);
@@ -85,12 +171,25 @@ void MainWidget::mouseDoubleClickEvent(QMouseEvent *event)
 
 void MainWidget::mouseMoveEvent(QMouseEvent *event)
 {
-    m_drag.move(this, event, titleArea());
+    updateCursor(hitRegion(event->pos()));
+    if (!m_mousePressed)
+        return;
+    if (isInTitleArea(event->pos())) {
+        move(frameGeometry().topLeft() + event->pos() - m_dragPosition);
+        return;
+    }
+    const int region = hitRegion(m_dragPosition);
+    if (region == WindowEdges::None)
+        return;
+    const QPoint delta = event->globalPos() - mapToGlobal(m_dragPosition);
+    setGeometry(WindowEdges::resized(geometry(), region, delta));
+    m_dragPosition = event->pos();
 }
 
 void MainWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    layoutColumns();
     const bool maximized = windowState() == Qt::WindowMaximized;
     if (maximized != m_maximized) {
         setButtonStyle(ui->pushButton_max, maxButtonImage(maximized), 3);
@@ -98,21 +197,35 @@ void MainWidget::resizeEvent(QResizeEvent *event)
     }
 }
 
-void MainWidget::changeEvent(QEvent *event)
+void MainWidget::layoutColumns()
 {
-    if (event->type() == QEvent::LanguageChange)
-        retranslateTexts();
-    QWidget::changeEvent(event);
+    if (!m_tableWidget)
+        return;
+    const int available = m_tableWidget->width() - 180;
+    const int wide = (5 * available) / 21;
+    const int narrow = (4 * available) / 21;
+    const int widths[] = { 25, 25, wide, narrow, wide, 70, 70, available - wide - narrow - wide - 20 };
+    for (int column = 0; column < 8; ++column)
+        m_tableWidget->setColumnWidth(column, widths[column]);
 }
 
-// The title and the empty part of the band, less the edge margin: the window is dragged from here.
-QRect MainWidget::titleArea() const
+void MainWidget::closeEvent(QCloseEvent *event)
 {
-    const QRect title = ui->label_title->geometry();
-    const QRect black = ui->label_black->geometry();
-    const QPoint topLeft(title.x() + m_edgeMargin, title.y() + m_edgeMargin);
-    return QRect(topLeft.x(), topLeft.y(), black.x() - m_edgeMargin + black.width() - topLeft.x(),
-                 black.height() - topLeft.y());
+    m_scanCycle->stop();
+    m_webProcess.stopServer();
+    event->accept();
+}
+
+void MainWidget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslateTexts();
+        m_settingWidget->retranslate();
+        retranslateHeader();
+        for (const QSharedPointer<RowAttribute> &row : qAsConst(m_rows))
+            row->retranslate();
+    }
+    QWidget::changeEvent(event);
 }
 
 void MainWidget::retranslateTexts()
@@ -123,6 +236,17 @@ void MainWidget::retranslateTexts()
     ui->pushButton_reset->setText(QObject::tr("Restore Factory"));
     ui->pushButton_update->setText(QObject::tr("Update Firmware"));
     ui->checkBox_checkAll->setText(QObject::tr("Check All"));
+    // The title buttons show pictures only; screen readers get their names.
+    ui->pushButton_about->setAccessibleName(QObject::tr("About"));
+    ui->pushButton_min->setAccessibleName(QObject::tr("Minimize"));
+    ui->pushButton_max->setAccessibleName(QObject::tr("Maximize"));
+    ui->pushButton_close->setAccessibleName(QObject::tr("Close"));
+    ui->comboBox_language->setAccessibleName(QObject::tr("Language"));
+}
+
+void MainWidget::retranslateHeader()
+{
+    m_tableWidget->retranslateHeader();
 }
 
 } // namespace norvex::regist

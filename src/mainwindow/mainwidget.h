@@ -1,8 +1,15 @@
 #pragma once
 
-#include "titlebardrag.h"
+#include "apinfo.h"
+#include "aptypes.h"
+#include "webprocess.h"
 
+#include <QJsonObject>
+#include <QMap>
+#include <QNetworkInterface>
+#include <QPoint>
 #include <QRect>
+#include <QSharedPointer>
 #include <QWidget>
 
 namespace Ui {
@@ -11,16 +18,55 @@ class mainWindow;
 
 namespace norvex::regist {
 
-// The program's one top-level window: a frameless window with its own title band
-// (logo, title, language selector, About/minimise/maximise/close) and the working area.
+class AP;
+class BaseSettingWidget;
+class CommunicationCenter;
+class DeviceList;
+class FirmwareManager;
+class NetworkInterfacesManager;
+class RowAttribute;
+class ScanCycle;
+class TableWidget;
+
+// The program's one top-level window: a frameless window with its own title band (logo, title,
+// language selector, About/minimise/maximise/close), the device table with the batch buttons
+// below it, and the quick-settings form on the right.
+//
+// The window shows and asks; the rules live below it: which devices are listed and what a
+// rediscovered device keeps (DeviceList), when scans and rescans happen (ScanCycle).
+//
+// The class is split over three files by concern: mainwidget.cpp (construction, frame,
+// languages), mainwidgetscanning.cpp (scanning, the table and the form), and the operations.
 class MainWidget : public QWidget
 {
     Q_OBJECT
+
 public:
     explicit MainWidget(QWidget *parent = nullptr);
     ~MainWidget() override;
 
+    // For tests and benchmarks: the parts the window drives.
+    TableWidget *tableWidget() const { return m_tableWidget; }
+    BaseSettingWidget *settingWidget() const { return m_settingWidget; }
+    DeviceList *deviceList() const { return m_devices; }
+    ScanCycle *scanCycle() const { return m_scanCycle; }
+    FirmwareManager *firmwareManager() const { return m_firmwareManager; }
+    NetworkInterfacesManager *networkManager() const { return m_networkManager; }
+    QSharedPointer<RowAttribute> rowOf(MAC mac) const { return m_rows.value(mac); }
+    int hitRegion(const QPoint &point) const;
+    bool isInTitleArea(const QPoint &point) const;
+
 private slots:
+    // Scanning and the table.
+    void onScanAllAp();
+    void onTableWidgetCellClicked(int row, int column);
+    void onSortTableWidget();
+    void onCheckAllClicked();
+    void onCheckAllStatus(bool toggled);
+    void onUpdateCSIDSvn(norvex::regist::MAC mac, QString csid, uint svn);
+    void onApNameChanged(norvex::regist::MAC mac, QString name);
+    void onCurrentNetworkInterfaceChanged(QNetworkInterface iface);
+    // Frame.
     void onMaxButtonClicked();
     void showAboutDialog();
 
@@ -30,16 +76,56 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
-    QRect titleArea() const;
+    // Scanning and the table.
+    bool checkNetworkAdapter();
+    MAC macOfRow(int row) const;
+    QList<MAC> checkedMacs() const;
+    bool anyRowChecked() const;
+    bool allRowsChecked(bool excuseBusy) const;
+    void updateCheckAllState();
+    void clearTable();
+    void setBatchControlsEnabled(bool enabled);
+    void saveFormState();
+    void onAboutToCollect(bool automatic);
+    void onCollected(bool automatic);
+    void addRow(MAC mac, const QSharedPointer<AP> &ap, bool latestFirmware);
+    void showRowContextMenu(int row, const QPoint &globalPos);
+    void loadDeviceIntoForm(MAC mac);
+    // Frame.
+    void updateCursor(int region);
+    void layoutColumns();
     void retranslateTexts();
+    void retranslateHeader();
 
+    WebProcess m_webProcess;
+    bool m_mousePressed = false;
     bool m_maximized = false;
-    TitleBarDrag m_drag;
+    QPoint m_dragPosition;
     int m_edgeMargin = 5;
+    BaseSettingWidget *m_settingWidget = nullptr;
+    TableWidget *m_tableWidget = nullptr;
+    QMap<MAC, QSharedPointer<RowAttribute>> m_rows;
     Ui::mainWindow *ui;
+    bool m_checkAllOn = false;
+    NetworkInterfacesManager *m_networkManager = nullptr;
+    FirmwareManager *m_firmwareManager = nullptr;
+    CommunicationCenter *m_center = nullptr;
+    DeviceList *m_devices = nullptr;
+    ScanCycle *m_scanCycle = nullptr;
+
+    // The form as it was when a collect pass began, restored after an automatic rescan.
+    struct SavedForm
+    {
+        APInfo info;
+        bool is24G = true;
+        bool group = false;
+        bool enabled = true;
+        QList<MAC> checked;
+    } m_savedForm;
 };
 
 } // namespace norvex::regist

@@ -66,7 +66,7 @@ APStatus AP::transitionFor(APAction action)
     }
 }
 
-void AP::startAction(APAction action)
+void AP::startAction(APAction action, ReplyWait wait)
 {
     if (!isTrackedAction(action) || m_pendingAction != None)
         return;
@@ -77,6 +77,19 @@ void AP::startAction(APAction action)
         applySuccess(action);
         return;
     }
+    if (wait == WaitFromWrite) {
+        // A transition wait that runs meanwhile keeps running; the reply wait replaces it later.
+        m_awaitingWrite = true;
+        return;
+    }
+    restartTimer(g_replyTimeoutMs);
+}
+
+void AP::startReplyWait()
+{
+    if (m_pendingAction == None)
+        return;
+    m_awaitingWrite = false;
     restartTimer(g_replyTimeoutMs);
 }
 
@@ -86,9 +99,10 @@ void AP::onAPReturnAction(APAction action, ActionResult res)
         return;
     // Only the reply wait ends here. A transition wait keeps running: a late or repeated
     // answer must not leave the device locked in a transition with no timer to end it.
-    if (m_pendingAction != None)
+    if (m_pendingAction != None && !m_awaitingWrite)
         stopTimer();
     m_pendingAction = None;
+    m_awaitingWrite = false;
     m_lastResult = res;
     emit endAction(m_info.mac, action, res);
     if (res == Success)
@@ -104,7 +118,7 @@ void AP::setStatus(APStatus status)
     m_stable = status == Idle;
     if (status != Idle)
         restartTimer(g_transitionTimeMs);
-    else if (m_pendingAction == None)
+    else if (m_pendingAction == None || m_awaitingWrite)
         stopTimer();
     changeStatus(status);
 }
@@ -158,7 +172,9 @@ void AP::timerEvent(QTimerEvent *event)
     if (event->timerId() != m_timerId || m_timerId == -1)
         return;
     stopTimer();
-    if (m_pendingAction != None) {
+    // The request of a pending action that has not left yet cannot have timed out: only the
+    // transition wait that was running ends here.
+    if (m_pendingAction != None && !m_awaitingWrite) {
         const APAction action = m_pendingAction;
         m_pendingAction = None;
         m_lastResult = Timeout;
@@ -196,7 +212,8 @@ void AP::enterTransition(APStatus status)
 void AP::becomeIdle()
 {
     m_stable = true;
-    if (m_pendingAction == None)
+    // A running reply wait stays; any other wait is over.
+    if (m_pendingAction == None || m_awaitingWrite)
         stopTimer();
     changeStatus(Idle);
 }

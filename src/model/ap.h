@@ -30,8 +30,21 @@ public:
     APAction pendingAction() const { return m_pendingAction; }
     bool isTimerRunning() const { return m_timerId != -1; }
 
-    // Called right after the request for action has been written to the network.
-    void startAction(APAction action);
+    // When the reply wait of an action starts.
+    enum ReplyWait {
+        WaitFromNow, // the request has already left
+        WaitFromWrite, // the request is queued; startReplyWait() follows when it has left
+    };
+
+    // Marks action as pending (the device is busy from now on) and, with WaitFromNow, starts
+    // the reply wait. Ignored for None, the reserved value and while another action is pending.
+    // A device that never answers (protocolType 22) finishes the action at once either way.
+    void startAction(APAction action, ReplyWait wait = WaitFromNow);
+    // The request of the pending action has left: the reply wait starts now. Nothing happens
+    // when no action is pending.
+    void startReplyWait();
+    // An action is pending whose request has not left yet.
+    bool isAwaitingWrite() const { return m_awaitingWrite; }
     void setStatus(APStatus status);
 
     void setName(const QString &name) { m_info.name = name; }
@@ -78,6 +91,7 @@ private:
     APAction m_pendingAction = None;
     ActionResult m_lastResult = Success;
     bool m_stable = true;
+    bool m_awaitingWrite = false;
     int m_timerId = -1;
 };
 

@@ -89,4 +89,21 @@ inline bool runInPrivateNetwork(int *exitCode)
 #endif
 }
 
+// Inside the private namespace: lets multicast run over the loopback (flag and route), so a
+// communication center can join its groups there. False when that fails.
+inline bool enableLoopbackMulticast()
+{
+    if (!privateNetworkSkipReason().isEmpty())
+        return false;
+    const QString ip = QStringLiteral("ip");
+    if (QProcess::execute(ip, { QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
+                                  QStringLiteral("multicast"), QStringLiteral("on") })
+        != 0)
+        return false;
+    // Already present after an earlier call: that is fine.
+    QProcess::execute(ip, { QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("224.0.0.0/4"),
+                              QStringLiteral("dev"), QStringLiteral("lo") });
+    return true;
+}
+
 } // namespace norvex::regist::testing

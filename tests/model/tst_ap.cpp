@@ -107,6 +107,54 @@ private slots:
         p.checkEnd(0, QuickSetting, Timeout);
     }
 
+    // A queued request: the device is busy at once, the reply wait starts when it has left.
+    void replyWaitStartsAtWrite()
+    {
+        Probe p;
+        p.ap.startAction(RebootSystem, AP::WaitFromWrite);
+        QCOMPARE(p.ap.pendingAction(), RebootSystem);
+        QVERIFY(p.ap.isAwaitingWrite());
+        QVERIFY(!p.ap.isTimerRunning());
+        QTest::qWait(3 * kReply);
+        QCOMPARE(p.ends.size(), 0);
+        p.ap.startAction(QuickSetting, AP::WaitFromWrite); // busy: not tracked
+        QCOMPARE(p.ap.pendingAction(), RebootSystem);
+
+        p.ap.startReplyWait();
+        QVERIFY(!p.ap.isAwaitingWrite());
+        QVERIFY(p.ap.isTimerRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(p.ends.size(), 1, 5000);
+        p.checkEnd(0, RebootSystem, Timeout);
+    }
+
+    void transitionEndsWhileRequestIsQueued()
+    {
+        Probe p;
+        p.ap.setStatus(Upgrading);
+        p.ap.startAction(QuickSetting, AP::WaitFromWrite);
+        // The transition wait runs out; the request that has not left cannot time out yet.
+        QTRY_COMPARE_WITH_TIMEOUT(p.ap.status(), Idle, 5000);
+        QCOMPARE(p.ends.size(), 0);
+        QCOMPARE(p.ap.pendingAction(), QuickSetting);
+        QVERIFY(!p.ap.isTimerRunning());
+        p.ap.startReplyWait();
+        QTRY_COMPARE_WITH_TIMEOUT(p.ends.size(), 1, 5000);
+        p.checkEnd(0, QuickSetting, Timeout);
+    }
+
+    void answerBeforeWriteEndsAction()
+    {
+        Probe p;
+        p.ap.startAction(RebootSystem, AP::WaitFromWrite);
+        p.ap.onAPReturnAction(RebootSystem, Success);
+        QVERIFY(!p.ap.isAwaitingWrite());
+        QCOMPARE(p.ap.status(), Rebooting);
+        p.ap.startReplyWait(); // nothing pending: the transition wait stays
+        QTRY_COMPARE_WITH_TIMEOUT(p.ap.status(), Idle, 5000);
+        QCOMPARE(p.ends.size(), 1);
+        p.checkEnd(0, RebootSystem, Success);
+    }
+
     void successOfSetting_data()
     {
         QTest::addColumn<APAction>("action");

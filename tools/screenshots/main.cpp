@@ -1,7 +1,8 @@
 // Pictures for the documentation, grabbed with the application's own style sheet and
 // translations: the message dialog (English and Simplified Chinese), the main window, the
-// settings form (one device and a group) and the change-password dialog. The data shown is made
-// up. Run it under a display, for example:
+// settings form (one device and a group; one device again in Simplified Chinese, reached by a
+// language switch at run time) and the change-password dialog. The data shown is made up. Run
+// it under a display, for example:
 //   xvfb-run -a -s "-screen 0 1280x800x24" bin/tavrinel_screenshots docs
 
 #include "apinfo.h"
@@ -62,8 +63,9 @@ bool save(QWidget *widget, const QString &path)
     return ok;
 }
 
-// The form sits in a padded frame as it does beside the device table.
-bool saveForm(const QString &path, bool group)
+// The form sits in a padded frame as it does beside the device table. With switchTo, the form
+// is built in the language in force and then follows a switch to that language at run time.
+bool saveForm(const QString &path, bool group, const QString &switchTo = QString())
 {
     QWidget frame;
     frame.setObjectName(QStringLiteral("widget_main"));
@@ -76,6 +78,12 @@ bool saveForm(const QString &path, bool group)
     else
         form->setApInfo(sampleDevice(), false, true, true);
     frame.resize(form->maximumWidth() + 24, 541 + 24);
+    if (!switchTo.isEmpty()) {
+        frame.show();
+        QCoreApplication::processEvents();
+        TranslatorManager::instance()->switchLanguage(switchTo);
+        form->retranslate(); // as the main window does on a language change
+    }
     return save(&frame, path);
 }
 
@@ -96,7 +104,7 @@ int main(int argc, char *argv[])
         QString language;
         QString file;
     } shots[] = { { QStringLiteral("English"), QStringLiteral("message-dialog-en.png") },
-                  { chinese, QStringLiteral("message-dialog-zh_CN.png") } };
+        { chinese, QStringLiteral("message-dialog-zh_CN.png") } };
     for (const auto &shot : shots) {
         TranslatorManager::instance()->switchLanguage(shot.language);
         BaseDialog dialog(nullptr);
@@ -111,8 +119,12 @@ int main(int argc, char *argv[])
 
     ok = saveForm(out.filePath(QStringLiteral("forms-single.png")), false) && ok;
     ok = saveForm(out.filePath(QStringLiteral("forms-group.png")), true) && ok;
+
+    ok = saveForm(out.filePath(QStringLiteral("forms-single-zh_CN.png")), false, chinese) && ok;
+    TranslatorManager::instance()->switchLanguage(QStringLiteral("English"));
     ChangePasswordDialog changePassword(QStringLiteral("example-pass"));
-    changePassword.findChild<QLineEdit *>(QStringLiteral("lineEdit_old"))->setText(QStringLiteral("example-pass"));
+    changePassword.findChild<QLineEdit *>(QStringLiteral("lineEdit_old"))
+        ->setText(QStringLiteral("example-pass"));
     ok = save(&changePassword, out.filePath(QStringLiteral("change-password.png"))) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "apinfo.h"
+#include "aptypes.h"
+#include "firmwareinfo.h"
+
+#include <QList>
+#include <QString>
+
+namespace norvex::regist {
+
+class DeviceList;
+
+// Which firmware file each device of an upgrade gets, and how the requests are grouped:
+// JSON-protocol devices that need the same file share one request; every version-1 device gets
+// its own UpgradeNotify. Devices for which the catalogue offers no file are left out.
+class UpgradePlan
+{
+public:
+    // One "RemoteUpgradeFW" request.
+    struct JsonRequest
+    {
+        QString path; // "/firmwares/self/" + file name
+        FirmwareInfo firmware;
+        QList<MAC> macs; // in target order
+    };
+    // One UpgradeNotify command.
+    struct Version1Notice
+    {
+        MAC mac = InvalidMac;
+        QString address; // the device's address text
+        QString path;
+        FirmwareInfo firmware;
+    };
+
+    // jsonTargets: the JSON devices to upgrade, in target order; version1Targets: the
+    // version-1 devices' records. Each device's file is picked by its firmware identity
+    // (DeviceList::firmwareIdentity). devices must be non-null.
+    static UpgradePlan build(
+        const DeviceList *devices, const QList<MAC> &jsonTargets, const QList<APInfo> &version1Targets);
+
+    // In ascending order of the path.
+    QList<JsonRequest> jsonRequests() const { return m_jsonRequests; }
+    // In ascending order of the address text; devices with the same address in target order.
+    QList<Version1Notice> version1Notices() const { return m_version1Notices; }
+    // Devices for which no file is offered, in the order they were given.
+    QList<MAC> withoutFirmware() const { return m_withoutFirmware; }
+    bool isEmpty() const { return m_jsonRequests.isEmpty() && m_version1Notices.isEmpty(); }
+
+private:
+    QList<JsonRequest> m_jsonRequests;
+    QList<Version1Notice> m_version1Notices;
+    QList<MAC> m_withoutFirmware;
+};
+
+} // namespace norvex::regist

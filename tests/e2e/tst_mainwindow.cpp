@@ -1,0 +1,398 @@
+// The real main window (offscreen) against simulated access points in network namespaces of
+// its own: scanning, the table it fills, automatic rescans, the refusals before a scan, and
+// what row clicks load into the quick-settings form.
+#include "ap.h"
+#include "apsimprocess.h"
+#include "basedialog.h"
+#include "basesettingwidget.h"
+#include "communicationcenter.h"
+#include "devicelist.h"
+#include "firmwaremanager.h"
+#include "mac.h"
+#include "mainwidget.h"
+#include "netnsharness.h"
+#include "networkinterfacesmanager.h"
+#include "resourceinit.h"
+#include "rowattribute.h"
+#include "scancycle.h"
+#include "tablewidget.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace norvex::regist;
+using norvex::regist::apsim::ApSimProcess;
+using norvex::regist::apsim::NetnsHarness;
+
+namespace {
+
+const QString Password = QStringLiteral("e2e-win-5521");
+const MAC J1 = 0x021000000001, J2 = 0x021000000002, J3 = 0x021000000003;
+const MAC A1 = 0x022000000001;
+const MAC V1 = 0x023000000001, V2 = 0x023000000002;
+constexpr int CollectMs = 1500;
+constexpr int QuietMs = 2500;
+
+QString text(MAC mac)
+{
+    return macToString(mac, QStringLiteral(":"), true);
+}
+
+QJsonObject device(const QString &kind, MAC mac, const QString &ip, const QJsonObject &extra = {})
+{
+    QJsonObject d = extra;
+    d.insert(QStringLiteral("kind"), kind);
+    d.insert(QStringLiteral("mac"), text(mac));
+    d.insert(QStringLiteral("ip"), ip);
+    return d;
+}
+
+QJsonObject config(const QJsonArray &devices)
+{
+    return { { QStringLiteral("seed"), 11 },
+        { QStringLiteral("defaults"),
+            QJsonObject {
+                { QStringLiteral("password"), Password }, { QStringLiteral("silentMs"), QuietMs } } },
+        { QStringLiteral("devices"), devices } };
+}
+
+// Three answering JSON devices (J3 on channel 0 with 5 GHz 44), one announcing device and two
+// version-1 devices.
+QJsonArray standardDevices()
+{
+    QJsonArray devices;
+    devices.append(device(QStringLiteral("json"), J1, QStringLiteral("10.77.9.1"),
+        { { QStringLiteral("fields"),
+            QJsonObject { { QStringLiteral("APName"), QStringLiteral("lobby") },
+                { QStringLiteral("Channel2g"), QStringLiteral("6") },
+                { QStringLiteral("Ssid5g"), QJsonValue::Null },
+                { QStringLiteral("WlanKey5g"), QJsonValue::Null },
+                { QStringLiteral("Channel5g"), QJsonValue::Null } } } }));
+    devices.append(device(QStringLiteral("json"), J2, QStringLiteral("10.77.9.2"),
+        { { QStringLiteral("fields"),
+            QJsonObject { { QStringLiteral("APName"), QStringLiteral("hall") } } } }));
+    devices.append(device(QStringLiteral("json"), J3, QStringLiteral("10.77.9.3"),
+        { { QStringLiteral("fields"),
+            QJsonObject { { QStringLiteral("APName"), QStringLiteral("yard") },
+                { QStringLiteral("Channel2g"), QStringLiteral("0") },
+                { QStringLiteral("Channel5g"), QStringLiteral("44") } } } }));
+    devices.append(device(QStringLiteral("announce"), A1, QStringLiteral("10.77.9.11")));
+    devices.append(device(QStringLiteral("v1"), V1, NetnsHarness::version1Address(0),
+        { { QStringLiteral("csid"), QStringLiteral("RQT203A") }, { QStringLiteral("svn"), 900 } }));
+    devices.append(device(QStringLiteral("v1"), V2, NetnsHarness::version1Address(1),
+        { { QStringLiteral("csid"), QStringLiteral("RQT203A") }, { QStringLiteral("svn"), 901 } }));
+    return devices;
+}
+
+int rowOfMac(const TableWidget *table, MAC mac)
+{
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, 4) && table->item(row, 4)->text() == text(mac))
+            return row;
+    }
+    return -1;
+}
+
+bool runIp(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("ip"), arguments) == 0;
+}
+
+} // namespace
+
+class TestMainWindowE2e : public QObject
+{
+    Q_OBJECT
+
+private:
+    bool startSim(const QJsonArray &devices);
+    // Clicks "Scan Devices" and waits for the collect pass.
+    bool scan();
+    QPushButton *button(const char *name) const
+    {
+        return m_window->findChild<QPushButton *>(QLatin1String(name));
+    }
+    void clickCell(int row, int column);
+
+    ApSimProcess *m_sim = nullptr;
+    MainWidget *m_window = nullptr;
+    QTemporaryDir m_appDir;
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void scanListsBothProtocols();
+    void version1RowsGetTheirCsid();
+    void clicksLoadTheForm();
+    void scanWithoutAnswersLeavesEmptyTable();
+    void automaticRescanKeepsStateAndDropsVanished();
+    void twoAdaptersRefuseTheScan();
+    void missingAdapterRefusesTheScan();
+};
+
+bool TestMainWindowE2e::startSim(const QJsonArray &devices)
+{
+    QString error;
+    if (!m_sim->start(config(devices), {}, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+bool TestMainWindowE2e::scan()
+{
+    QSignalSpy collected(m_window->scanCycle(), &ScanCycle::collected);
+    button("pushButton_scan")->click();
+    return collected.wait(CollectMs + 3000);
+}
+
+void TestMainWindowE2e::clickCell(int row, int column)
+{
+    TableWidget *table = m_window->tableWidget();
+    const QRect cell = table->visualRect(table->model()->index(row, column));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+void TestMainWindowE2e::initTestCase()
+{
+    QString why;
+    if (NetnsHarness::misplaced(&why))
+        QFAIL(qPrintable(QStringLiteral("harness variables set but not in a private namespace: ") + why));
+    const QString skip = NetnsHarness::skipReason();
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("needs network namespaces: ") + skip));
+    QVERIFY(m_appDir.isValid());
+    QStandardPaths::setTestModeEnabled(true);
+    initResources();
+}
+
+void TestMainWindowE2e::init()
+{
+    BaseDialog::clearAnswers();
+    BaseDialog::setDefaultAnswer(1);
+    BaseDialog::clearShownMessages();
+    m_sim = new ApSimProcess(this);
+    m_window = new MainWidget;
+    m_window->firmwareManager()->setApplicationDir(m_appDir.path());
+    m_window->scanCycle()->setCollectIntervalMs(CollectMs);
+    m_window->resize(1100, 700);
+    m_window->show();
+    // The adapter watch finds the namespace's adapter, and the sockets settle on it.
+    QTRY_VERIFY(m_window->networkManager()->currentInterface().isValid());
+    QTest::qWait(1300);
+}
+
+void TestMainWindowE2e::cleanup()
+{
+    m_window->close();
+    delete m_window;
+    m_window = nullptr;
+    const bool started = !m_sim->lines().isEmpty();
+    const bool clean = m_sim->stop();
+    if (QTest::currentTestFailed() || (started && !clean))
+        qWarning("apsim output:\n%s", qPrintable(m_sim->output()));
+    delete m_sim;
+    m_sim = nullptr;
+    QVERIFY2(!started || clean, "apsim did not end cleanly");
+}
+
+void TestMainWindowE2e::scanListsBothProtocols()
+{
+    QVERIFY(startSim(standardDevices()));
+    QVERIFY(scan());
+    TableWidget *table = m_window->tableWidget();
+    QCOMPARE(table->rowCount(), 6);
+    // JSON devices first, in MAC order, then the version-1 devices.
+    const MAC order[] = { J1, J2, J3, A1, V1, V2 };
+    for (int row = 0; row < 6; ++row) {
+        QCOMPARE(table->item(row, 4)->text(), text(order[row]));
+        QCOMPARE(table->item(row, 0)->text(), QString::number(row + 1));
+    }
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("lobby"));
+    QCOMPARE(table->item(0, 3)->text(), QStringLiteral("10.77.9.1"));
+    QCOMPARE(table->item(0, 5)->text(), QStringLiteral("6"));
+    QCOMPARE(table->item(2, 5)->text(), QStringLiteral("Auto/44"));
+    QCOMPARE(table->item(4, 3)->text(), NetnsHarness::version1Address(0));
+    // Version-1 rows have no reboot or restore; they offer the update.
+    QVERIFY(!m_window->rowOf(V1)->isJsonProtocol());
+    QVERIFY(m_window->rowOf(J1)->isJsonProtocol());
+
+    // The buttons and the form are usable again, and the form shows the first row's device.
+    QVERIFY(button("pushButton_scan")->isEnabled());
+    QVERIFY(button("pushButton_reboot")->isEnabled());
+    QCOMPARE(m_window->settingWidget()->apInfo().mac, J1);
+    QVERIFY(!m_window->settingWidget()->isGroupSetting());
+    QVERIFY(BaseDialog::shownMessages().isEmpty());
+}
+
+void TestMainWindowE2e::version1RowsGetTheirCsid()
+{
+    QVERIFY(startSim(standardDevices()));
+    QVERIFY(scan());
+    DeviceList *devices = m_window->deviceList();
+    QTRY_COMPARE(devices->ap(V1)->info().csid, QStringLiteral("RQT203A"));
+    QTRY_COMPARE(devices->ap(V2)->info().svn, 901u);
+    QCOMPARE(devices->ap(V1)->info().svn, 900u);
+}
+
+void TestMainWindowE2e::clicksLoadTheForm()
+{
+    QVERIFY(startSim(standardDevices()));
+    QVERIFY(scan());
+    TableWidget *table = m_window->tableWidget();
+    BaseSettingWidget *form = m_window->settingWidget();
+    m_window->deviceList()->ap(J2)->setPassword(QStringLiteral("j2-stored"));
+
+    clickCell(rowOfMac(table, J2), 2);
+    QCOMPARE(form->apInfo().mac, J2);
+    QVERIFY(!form->isGroupSetting());
+    QVERIFY(form->isEnabled());
+
+    // A version-1 device has no settings the form could show: cleared and disabled.
+    clickCell(rowOfMac(table, V1), 4);
+    QCOMPARE(form->apInfo().mac, APInfo().mac);
+    QVERIFY(!form->isEnabled());
+
+    // The tick column switches to group mode with the clicked device's stored password.
+    clickCell(rowOfMac(table, J2), 1);
+    QVERIFY(form->isGroupSetting());
+    QCOMPARE(form->managePassword(), QStringLiteral("j2-stored"));
+    QVERIFY(m_window->rowOf(J2)->isChecked());
+    auto *checkAll = m_window->findChild<QCheckBox *>(QStringLiteral("checkBox_checkAll"));
+    QCOMPARE(checkAll->checkState(), Qt::PartiallyChecked);
+
+    // Sorting by IP (as numbers) descending, then a click still loads the clicked row's device.
+    table->horizontalHeader()->sectionClicked(3);
+    QCOMPARE(table->item(0, 4)->text(), text(V1));
+    table->horizontalHeader()->sectionClicked(3);
+    QCOMPARE(table->item(0, 4)->text(), text(A1)); // 10.77.9.11 after 10.77.9.3
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("1"));
+    clickCell(0, 2);
+    QCOMPARE(form->apInfo().mac, A1);
+
+    // Check All ticks every row, a second click unticks them.
+    checkAll->click();
+    QCOMPARE(checkAll->checkState(), Qt::Checked);
+    for (MAC mac : { J1, J2, J3, A1, V1, V2 })
+        QVERIFY(m_window->rowOf(mac)->isChecked());
+    checkAll->click();
+    QCOMPARE(checkAll->checkState(), Qt::Unchecked);
+}
+
+void TestMainWindowE2e::scanWithoutAnswersLeavesEmptyTable()
+{
+    QVERIFY(scan());
+    QCOMPARE(m_window->tableWidget()->rowCount(), 0);
+    for (const char *name :
+        { "pushButton_scan", "pushButton_reboot", "pushButton_reset", "pushButton_update" })
+        QVERIFY2(button(name)->isEnabled(), name);
+    QCOMPARE(m_window->settingWidget()->apInfo().mac, APInfo().mac);
+    QVERIFY(m_window->settingWidget()->apInfo().name.isEmpty());
+    QVERIFY(BaseDialog::shownMessages().isEmpty());
+}
+
+void TestMainWindowE2e::automaticRescanKeepsStateAndDropsVanished()
+{
+    QVERIFY(startSim(standardDevices()));
+    ScanCycle *cycle = m_window->scanCycle();
+    cycle->setRescanIntervalMs(100);
+    QVERIFY(scan());
+    DeviceList *devices = m_window->deviceList();
+    const QSharedPointer<AP> j1 = devices->ap(J1);
+    const QSharedPointer<AP> j2 = devices->ap(J2);
+    j1->setPassword(QStringLiteral("j1-stored"));
+    m_window->rowOf(J1)->setChecked(true);
+    m_window->rowOf(V1)->setChecked(true);
+    m_window->rowOf(J3)->setChecked(true);
+    // J3 is in the middle of a reboot: it stays listed but unticked.
+    devices->ap(J3)->setStatus(Rebooting);
+
+    // J2 reboots for real and is silent for a while.
+    QJsonObject reboot { { QStringLiteral("AuthPassword"), Password },
+        { QStringLiteral("Action"), QStringLiteral("RebootSystem") },
+        { QStringLiteral("APMACLIST"), QJsonArray { text(J2) } } };
+    CommunicationCenter::instance()->sendJson(reboot);
+    QVERIFY(m_sim->waitForLine(
+        [](const QJsonObject &line) {
+            return line.value(QStringLiteral("kind")).toString() == QStringLiteral("request");
+        },
+        3000));
+
+    QSignalSpy collected(cycle, &ScanCycle::collected);
+    QVERIFY(collected.wait(CollectMs + 3000)); // an automatic pass while J2 is silent
+    QCOMPARE(collected.last().first().toBool(), true);
+    QVERIFY(!devices->contains(J2));
+    QCOMPARE(rowOfMac(m_window->tableWidget(), J2), -1);
+    QCOMPARE(devices->ap(J1).data(), j1.data());
+    QCOMPARE(devices->ap(J1)->info().password, QStringLiteral("j1-stored"));
+    QCOMPARE(devices->ap(J1)->info().name, QStringLiteral("lobby"));
+    QVERIFY(m_window->rowOf(J1)->isChecked());
+    QVERIFY(m_window->rowOf(V1)->isChecked());
+    QVERIFY(!m_window->rowOf(J3)->isChecked());
+    QCOMPARE(devices->ap(J3)->status(), Rebooting);
+    auto *checkAll = m_window->findChild<QCheckBox *>(QStringLiteral("checkBox_checkAll"));
+    QCOMPARE(checkAll->checkState(), Qt::PartiallyChecked);
+
+    // Once J2 answers again it is listed with the same object.
+    QTRY_VERIFY_WITH_TIMEOUT(devices->contains(J2), QuietMs + 3 * (CollectMs + 100) + 2000);
+    QCOMPARE(devices->ap(J2).data(), j2.data());
+}
+
+void TestMainWindowE2e::twoAdaptersRefuseTheScan()
+{
+    // A second adapter, made of a veth pair inside the tool namespace.
+    QVERIFY(runIp({ QStringLiteral("link"), QStringLiteral("add"), QStringLiteral("tvextra0"),
+        QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"),
+        QStringLiteral("tvextra1") }));
+    QVERIFY(runIp({ QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("tvextra0"),
+        QStringLiteral("multicast"), QStringLiteral("on"), QStringLiteral("up") }));
+    QVERIFY(runIp(
+        { QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("tvextra1"), QStringLiteral("up") }));
+    QTRY_VERIFY(m_window->networkManager()->interfaceCount() >= 2);
+    const int rowsBefore = m_window->tableWidget()->rowCount();
+    button("pushButton_scan")->click();
+    runIp({ QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("tvextra0") });
+    QCOMPARE(BaseDialog::shownMessages(),
+        QStringList { QStringLiteral("There are two or more network cards, please turn off and keep one.") });
+    QVERIFY(!m_window->scanCycle()->isCollecting());
+    QVERIFY(button("pushButton_scan")->isEnabled());
+    QCOMPARE(m_window->tableWidget()->rowCount(), rowsBefore);
+}
+
+void TestMainWindowE2e::missingAdapterRefusesTheScan()
+{
+    const QString adapter = m_window->networkManager()->currentInterface().name();
+    QVERIFY(!adapter.isEmpty());
+    QVERIFY(runIp({ QStringLiteral("link"), QStringLiteral("set"), adapter, QStringLiteral("down") }));
+    QTRY_VERIFY(!m_window->networkManager()->currentInterface().isValid());
+    button("pushButton_scan")->click();
+    QVERIFY(runIp({ QStringLiteral("link"), QStringLiteral("set"), adapter, QStringLiteral("up") }));
+    runIp({ QStringLiteral("route"), QStringLiteral("replace"), QStringLiteral("224.0.0.0/4"),
+        QStringLiteral("dev"), adapter });
+    QCOMPARE(BaseDialog::shownMessages(),
+        QStringList { QStringLiteral("Send message failed! Please check the network adapter.") });
+    QVERIFY(!m_window->scanCycle()->isCollecting());
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    int exitCode = 0;
+    if (NetnsHarness::reexecInNamespaces(8, &exitCode))
+        return exitCode;
+    TestMainWindowE2e test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"

@@ -1,0 +1,511 @@
+// The operations object against a real communication center. The test starts itself again
+// inside a private network namespace and plays the devices on that namespace's loopback;
+// nothing leaves it.
+
+#include "ap.h"
+#include "communicationcenter.h"
+#include "fleetfixture.h"
+#include "fleetoperations.h"
+#include "mac.h"
+#include "managepassword.h"
+#include "operationprogress.h"
+#include "operationrequests.h"
+#include "version1codec.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+using namespace norvex::regist;
+using namespace norvex::regist::testing;
+
+using MacList = QList<MAC>;
+Q_DECLARE_METATYPE(MacList)
+
+namespace {
+
+const char kInsideVariable[] = "TAVRINEL_PRIVATE_NETNS";
+const QHostAddress kJsonGroup(QStringLiteral("239.255.255.254"));
+const QHostAddress kLocal(QStringLiteral("127.0.0.1"));
+// The tool binds the devices' command port itself; here the devices listen on the next one.
+constexpr quint16 kDevicePort = 41987;
+constexpr int kReplyMs = 400;
+constexpr int kTransitionMs = 60000;
+
+bool onlyLoopback()
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &i : interfaces) {
+        if (!(i.flags() & QNetworkInterface::IsLoopBack))
+            return false;
+    }
+    return true;
+}
+
+// One socket of the devices' side.
+struct DeviceSocket
+{
+    QUdpSocket socket;
+
+    bool joinJsonGroup()
+    {
+        return socket.bind(QHostAddress::AnyIPv4, 41998,
+                   QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)
+            && socket.joinMulticastGroup(kJsonGroup);
+    }
+    bool listenOn(const QString &address) { return socket.bind(QHostAddress(address), kDevicePort); }
+
+    QByteArray next(int timeoutMs = 3000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!socket.hasPendingDatagrams() && t.elapsed() < timeoutMs)
+            QTest::qWait(5);
+        if (!socket.hasPendingDatagrams())
+            return {};
+        QByteArray data(int(socket.pendingDatagramSize()), '\0');
+        socket.readDatagram(data.data(), data.size());
+        return data;
+    }
+
+    // The JSON object of the next request frame.
+    QJsonObject nextRequest()
+    {
+        const QByteArray frame = next();
+        if (frame.size() < 10)
+            return {};
+        return QJsonDocument::fromJson(frame.mid(10)).object();
+    }
+
+    // The text of the next version-1 command, when it is one with the given code.
+    QString nextCommandText(quint16 command)
+    {
+        const QByteArray frame = next();
+        if (frame.size() < 8 || ((quint8(frame.at(4)) << 8) | quint8(frame.at(5))) != command)
+            return QStringLiteral("<not the command>");
+        return QString::fromUtf8(frame.mid(8));
+    }
+};
+
+QByteArray upgradeAck(MAC mac)
+{
+    QByteArray frame = QByteArray::fromHex("1100000a") + macToBytes(mac) + QByteArray::fromHex("00380000");
+    return frame;
+}
+
+MacList requestMacs(const QJsonObject &request)
+{
+    MacList macs;
+    for (const QJsonValue &v : request.value(QStringLiteral("APMACLIST")).toArray())
+        macs << macFromString(v.toString());
+    return macs;
+}
+
+// The center and the operations object over the fixture's fleet.
+struct Bench
+{
+    Bench()
+        : operations(&fleet.devices, &center)
+    {
+        CommunicationCenter::Endpoints endpoints;
+        endpoints.version1DevicePort = kDevicePort;
+        center.setEndpoints(endpoints);
+        ready = center.init();
+    }
+
+    QSharedPointer<AP> ap(MAC mac) const { return fleet.devices.ap(mac); }
+    OperationTargets ticked(const MacList &macs, MAC formMac = InvalidMac)
+    {
+        return OperationTargets(&fleet.devices, { macs, true, formMac });
+    }
+    OperationTargets form(MAC mac) { return OperationTargets(&fleet.devices, { {}, false, mac }); }
+
+    Fleet fleet;
+    CommunicationCenter center;
+    FleetOperations operations;
+    bool ready = false;
+};
+
+} // namespace
+
+class TestOperations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!qEnvironmentVariableIsSet(kInsideVariable))
+            QSKIP("needs a private network namespace (unshare -n, as root)");
+        QVERIFY2(onlyLoopback(), "not inside a private network namespace");
+        QStandardPaths::setTestModeEnabled(true);
+        qRegisterMetaType<MacList>();
+        AP::setReplyTimeoutMs(kReplyMs);
+        AP::setTransitionTimeMs(kTransitionMs);
+    }
+
+    void batchRebootOneRequestForTheTargets()
+    {
+        DeviceSocket group;
+        QVERIFY(group.joinJsonGroup());
+        Bench b;
+        QVERIFY(b.ready);
+        const auto outcome = b.operations.rebootSelected(b.ticked({ J2, J6, V2, J1 }), QStringLiteral("pw"));
+        QCOMPARE(outcome.status, FleetOperations::Sent);
+        QCOMPARE(outcome.devices, MacList({ J1, J6 }));
+        QVERIFY(outcome.applySuccessNow);
+        QVERIFY(b.operations.isBatchMode());
+
+        // Busy at once, but the reply wait starts only when the request has left.
+        QCOMPARE(b.ap(J1)->pendingAction(), RebootSystem);
+        QVERIFY(b.ap(J1)->isAwaitingWrite());
+        QVERIFY(!b.ap(J1)->isTimerRunning());
+        // The device that never answers is done at once.
+        QCOMPARE(b.ap(J6)->status(), Rebooting);
+        QCOMPARE(b.operations.progress()->counts(RebootSystem).total, 2);
+        // The form's password is in every listed record.
+        for (MAC mac : b.fleet.devices.currentAps().keys())
+            QCOMPARE(b.fleet.password(mac), QStringLiteral("pw"));
+
+        const QJsonObject request = group.nextRequest();
+        QCOMPARE(request, OperationRequests::deviceAction(RebootSystem, QStringLiteral("pw"), { J1, J6 }));
+        QTRY_VERIFY(!b.ap(J1)->isAwaitingWrite());
+        QVERIFY(b.ap(J1)->isTimerRunning());
+        QVERIFY(group.next(300).isEmpty());
+        // J1 timed out; J6 counts as busy until its reboot is over.
+        QTRY_COMPARE(b.operations.progress()->counts(RebootSystem).failed, 1);
+        QCOMPARE(b.operations.progress()->counts(RebootSystem).busy(), 1);
+        QVERIFY(b.operations.progress()->isBusy(J6));
+    }
+
+    void nothingSentMeansNoSuccess()
+    {
+        DeviceSocket group;
+        QVERIFY(group.joinJsonGroup());
+        Bench b;
+        QVERIFY(b.ready);
+        const QString before = b.fleet.password(J1);
+        // Ticked, but none is a JSON device on the newest firmware.
+        const auto targets = b.ticked({ J2, J5, V2 });
+        const QJsonObject setting { { "AuthPassword", "pw" }, { "Ssid2g", "x" },
+            { "Action", "QuickSetting" } };
+        const QJsonObject change { { "AuthPassword", "pw" }, { "ModifyPassword", "new" },
+            { "Action", "QuickSetting" } };
+        const QList<FleetOperations::Outcome> outcomes { b.operations.rebootSelected(
+                                                             targets, QStringLiteral("a")),
+            b.operations.restoreSelected(targets, QStringLiteral("b")),
+            b.operations.applySettings(setting, true, targets, QStringLiteral("c")),
+            b.operations.changePassword(change, true, targets),
+            b.operations.applySettings(setting, false, b.form(J3), QStringLiteral("c")) };
+        for (const auto &outcome : outcomes) {
+            QCOMPARE(outcome.status, FleetOperations::NothingToSend);
+            QVERIFY(!outcome.applySuccessNow);
+            QVERIFY(outcome.devices.isEmpty());
+        }
+        QVERIFY(before != QStringLiteral("c"));
+        // The form's password is still written; the new password of a change that reached
+        // nobody is not.
+        QCOMPARE(b.fleet.password(J1), QStringLiteral("c"));
+        QCOMPARE(b.center.pendingSends(), 0);
+        QVERIFY(group.next(300).isEmpty());
+        QVERIFY(!b.operations.progress()->isActive());
+        QCOMPARE(b.ap(J2)->pendingAction(), None);
+    }
+
+    // A batch that takes longer to send than a device has to answer: every device still gets
+    // its full reply wait after its own request left.
+    void replyWaitStartsWhenTheRequestLeaves()
+    {
+        constexpr int kCount = 8;
+        Fleet fleet;
+        QMap<MAC, APInfo> version1;
+        std::vector<std::unique_ptr<DeviceSocket>> sockets;
+        for (int i = 0; i < kCount; ++i) {
+            const MAC mac = 0x0D0000000000ULL + MAC(i);
+            const QString ip = QStringLiteral("127.0.1.%1").arg(i + 1);
+            version1.insert(mac, version1Device(mac, ip));
+            sockets.push_back(std::make_unique<DeviceSocket>());
+            QVERIFY(sockets.back()->listenOn(ip));
+        }
+        fleet.devices.rebuildFrom({}, version1);
+        for (MAC mac : version1.keys())
+            fleet.devices.onUpdateCSIDSvn(mac, QStringLiteral("RQT201A"), 1000);
+
+        CommunicationCenter center;
+        CommunicationCenter::Endpoints endpoints;
+        endpoints.version1DevicePort = kDevicePort;
+        center.setEndpoints(endpoints);
+        QVERIFY(center.init());
+        FleetOperations operations(&fleet.devices, &center);
+        connect(
+            &center, &CommunicationCenter::apActionReturn, &operations, &FleetOperations::onApActionReturn);
+        QSignalSpy finished(operations.progress(), &OperationProgress::finished);
+        QList<ActionResult> results;
+        for (MAC mac : version1.keys())
+            connect(fleet.devices.ap(mac).data(), &AP::endAction, this,
+                [&results](MAC, APAction, ActionResult res) { results << res; });
+
+        AP::setTransitionTimeMs(2000);
+        QElapsedTimer sinceQueued;
+        sinceQueued.start();
+        const auto outcome = operations.upgradeSelected(
+            OperationTargets(&fleet.devices, { version1.keys(), true, InvalidMac }), {});
+        QCOMPARE(outcome.status, FleetOperations::Sent);
+        QCOMPARE(outcome.requests, kCount);
+        QVERIFY(kCount * CommunicationCenter::UnicastGapMs > 2 * kReplyMs);
+
+        // Every device but the last acknowledges its notice at once; the last one stays silent.
+        const MAC last = version1.lastKey();
+        qint64 lastArrived = -1;
+        for (int i = 0; i < kCount; ++i) {
+            const QString text = sockets.at(i)->nextCommandText(Version1Codec::UpgradeNotify);
+            QCOMPARE(text, QStringLiteral(":9001/firmwares/self/") + stableFile());
+            const MAC mac = version1.keys().at(i);
+            if (mac != last) {
+                sockets.at(i)->socket.writeDatagram(upgradeAck(mac), kLocal, 41986);
+                continue;
+            }
+            lastArrived = sinceQueued.elapsed();
+            // Longer ago queued than a reply wait lasts, and still waiting.
+            QVERIFY(lastArrived > kReplyMs);
+            QCOMPARE(fleet.devices.ap(mac)->pendingAction(), RemoteUpgradeFW);
+        }
+        QCOMPARE(fleet.devices.ap(version1.firstKey())->status(), Upgrading);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QCOMPARE(results.count(Success), kCount - 1);
+        QCOMPARE(results.count(Timeout), 1);
+        QCOMPARE(fleet.devices.ap(last)->lastResult(), Timeout);
+        QVERIFY(sinceQueued.elapsed() >= lastArrived + kReplyMs * 9 / 10);
+        const auto counts = finished.at(0).at(0).value<OperationProgress::Counts>();
+        QCOMPARE(counts.done, kCount - 1);
+        QCOMPARE(counts.failed, 1);
+        // Finished only when the upgraded devices are expected back.
+        QCOMPARE(fleet.devices.ap(version1.firstKey())->status(), Idle);
+        AP::setTransitionTimeMs(kTransitionMs);
+    }
+
+    void batchUpgradeSharesRequestsPerFile()
+    {
+        DeviceSocket group;
+        QVERIFY(group.joinJsonGroup());
+        DeviceSocket at12;
+        DeviceSocket at9;
+        QVERIFY(at12.listenOn(QStringLiteral("127.0.0.12")));
+        QVERIFY(at9.listenOn(QStringLiteral("127.0.0.9")));
+        Bench b;
+        QVERIFY(b.ready);
+        const QString j1Password = b.fleet.password(J1);
+        const auto outcome = b.operations.upgradeSelected(
+            b.ticked({ J1, J2, J3, J4, J5, V1, V2, V3, V4, V5 }), QStringLiteral("pw"));
+        QCOMPARE(outcome.status, FleetOperations::Sent);
+        QCOMPARE(outcome.requests, 5);
+        QCOMPARE(outcome.devices, MacList({ V1, V5, V4, J4, J2, J3 }));
+        QCOMPARE(outcome.leftOut, MacList({ V2, V3, J5 }));
+
+        const QString stable = QStringLiteral("/firmwares/self/") + stableFile();
+        QCOMPARE(at12.nextCommandText(Version1Codec::UpgradeNotify),
+            QLatin1Char(':') + QStringLiteral("9001") + stable);
+        QCOMPARE(at12.nextCommandText(Version1Codec::UpgradeNotify), QStringLiteral(":9001") + stable);
+        QCOMPARE(at9.nextCommandText(Version1Codec::UpgradeNotify), QStringLiteral(":9001") + stable);
+        const QJsonObject first = group.nextRequest();
+        QCOMPARE(first,
+            OperationRequests::upgrade(QStringLiteral("pw"),
+                QStringLiteral("/firmwares/self/") + transition2File(), b.fleet.md5s.value(transition2File()),
+                { J4 }));
+        const QJsonObject second = group.nextRequest();
+        QCOMPARE(requestMacs(second), MacList({ J2, J3 }));
+        QCOMPARE(second.value(QStringLiteral("Url")).toString(), stable);
+        QCOMPARE(second.value(QStringLiteral("magicid")).toString(), b.fleet.md5s.value(stableFile()));
+        QVERIFY(group.next(300).isEmpty());
+
+        // Passwords go to the JSON targets only; a batch upgrade writes no other record.
+        QCOMPARE(b.fleet.password(J2), QStringLiteral("pw"));
+        QCOMPARE(b.fleet.password(J1), j1Password);
+        QCOMPARE(b.fleet.password(V1), j1Password);
+
+        // The identity of the new file counts once the device has confirmed.
+        const auto before = b.fleet.devices.knownIdentity(V1);
+        QCOMPARE(before, qMakePair(QStringLiteral("RQT201A"), 1000u));
+        b.operations.onApActionReturn(V1, RemoteUpgradeFW, Success);
+        QCOMPARE(b.fleet.devices.knownIdentity(V1), qMakePair(QStringLiteral("RQT201A"), 1148u));
+        QCOMPARE(b.ap(V1)->status(), Upgrading);
+    }
+
+    void batchUpgradeWithoutAnyFile()
+    {
+        Bench b;
+        QVERIFY(b.ready);
+        const auto outcome = b.operations.upgradeSelected(b.ticked({ J5, V2, V3 }), QStringLiteral("pw"));
+        QCOMPARE(outcome.status, FleetOperations::NoFirmware);
+        QVERIFY(!outcome.applySuccessNow);
+        QCOMPARE(b.center.pendingSends(), 0);
+    }
+
+    void singleUpgrade()
+    {
+        DeviceSocket group;
+        QVERIFY(group.joinJsonGroup());
+        DeviceSocket at12;
+        QVERIFY(at12.listenOn(QStringLiteral("127.0.0.12")));
+        Bench b;
+        QVERIFY(b.ready);
+        const QString original = b.fleet.password(J1);
+
+        QCOMPARE(b.operations.upgrade(J1, QStringLiteral("pw")).status, FleetOperations::AlreadyLatest);
+        QCOMPARE(b.operations.upgrade(J5, QStringLiteral("pw")).status, FleetOperations::NoFirmware);
+        QCOMPARE(b.operations.upgrade(Unlisted, QStringLiteral("pw")).status, FleetOperations::NotListed);
+        QCOMPARE(b.center.pendingSends(), 0);
+
+        // A version-1 device: the one-device text, no password anywhere.
+        auto outcome = b.operations.upgrade(V1, QStringLiteral("pw"));
+        QCOMPARE(outcome.status, FleetOperations::Sent);
+        QVERIFY(!outcome.applySuccessNow);
+        QVERIFY(!b.operations.isBatchMode());
+        QCOMPARE(at12.nextCommandText(Version1Codec::UpgradeNotify),
+            QStringLiteral("9001:/firmwares/self/") + stableFile());
+        QCOMPARE(b.fleet.password(V1), original);
+        QCOMPARE(b.fleet.password(J1), original);
+
+        outcome = b.operations.upgrade(J4, QStringLiteral("pw"));
+        QCOMPARE(outcome.status, FleetOperations::Sent);
+        QCOMPARE(group.nextRequest(),
+            OperationRequests::upgrade(QStringLiteral("pw"),
+                QStringLiteral("/firmwares/self/") + transition2File(), b.fleet.md5s.value(transition2File()),
+                { J4 }));
+        QCOMPARE(b.fleet.password(J1), QStringLiteral("pw"));
+        QCOMPARE(b.fleet.password(V1), QStringLiteral("pw"));
+    }
+
+    void deviceResults_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::addColumn<APAction>("action");
+        QTest::addColumn<ActionResult>("result");
+        QTest::addColumn<APStatus>("status");
+        QTest::addColumn<bool>("applySuccess");
+        QTest::newRow("reboot") << false << RebootSystem << Success << Rebooting << true;
+        QTest::newRow("restore") << false << LoadDefSettings << Success << Restoring << true;
+        QTest::newRow("reboot refused") << false << RebootSystem << PasswordError << Idle << false;
+        QTest::newRow("batch reboot") << true << RebootSystem << Success << Rebooting << false;
+        QTest::newRow("batch restore") << true << LoadDefSettings << Success << Restoring << false;
+    }
+
+    void deviceResults()
+    {
+        QFETCH(bool, batch);
+        QFETCH(APAction, action);
+        QFETCH(ActionResult, result);
+        Bench b;
+        QVERIFY(b.ready);
+        QSignalSpy finished(&b.operations, &FleetOperations::deviceActionFinished);
+        const auto outcome = batch
+            ? (action == RebootSystem ? b.operations.rebootSelected(b.ticked({ J1 }), "pw")
+                                      : b.operations.restoreSelected(b.ticked({ J1 }), "pw"))
+            : (action == RebootSystem ? b.operations.reboot(J1, "pw") : b.operations.restore(J1, "pw"));
+        QCOMPARE(outcome.status, FleetOperations::Sent);
+        QCOMPARE(outcome.applySuccessNow, batch);
+
+        b.operations.onApActionReturn(J1, action, result);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).value<MAC>(), J1);
+        QCOMPARE(finished.at(0).at(2).value<ActionResult>(), result);
+        QTEST(finished.at(0).at(3).toBool(), "applySuccess");
+        QTEST(b.ap(J1)->status(), "status");
+        QCOMPARE(b.ap(J1)->pendingAction(), None);
+        const bool restored = action == LoadDefSettings && result == Success;
+        QCOMPARE(b.fleet.password(J1), restored ? defaultManagePassword() : QStringLiteral("pw"));
+        QCOMPARE(b.fleet.password(J2), QStringLiteral("pw"));
+        // A device that reboots or restores stays busy until it is expected back.
+        QCOMPARE(b.operations.progress()->isActive(), result == Success);
+
+        b.operations.onApActionReturn(Unlisted, action, Success);
+        QCOMPARE(finished.size(), 1);
+    }
+
+    void quickSettings()
+    {
+        DeviceSocket group;
+        QVERIFY(group.joinJsonGroup());
+        Bench b;
+        QVERIFY(b.ready);
+        const QJsonObject single { { "AuthPassword", "pw" }, { "Channel2g", "11" }, { "APName", "hall" },
+            { "WlanKey2g", "k" }, { "WlanKey5g", "" }, { "Action", "QuickSetting" } };
+        auto outcome = b.operations.applySettings(single, false, b.form(J1), QStringLiteral("pw"));
+        QCOMPARE(outcome.devices, MacList({ J1 }));
+        QVERIFY(!outcome.applySuccessNow);
+        QCOMPARE(b.ap(J1)->info().channel2g, 11);
+        QCOMPARE(b.ap(J1)->info().mask, QStringLiteral("255.255.255.0"));
+        QCOMPARE(b.fleet.password(V3), QStringLiteral("pw"));
+        QCOMPARE(group.nextRequest(), OperationRequests::withTargets(single, { J1 }));
+
+        const QJsonObject many { { "AuthPassword", "pw2" }, { "Ssid2g", "lobby" }, { "WlanKey2g", "" },
+            { "WlanKey5g", "" }, { "APName", "" }, { "Action", "QuickSetting" } };
+        outcome = b.operations.applySettings(many, true, b.ticked({ J6, J2, J1 }), QStringLiteral("pw2"));
+        QCOMPARE(outcome.devices, MacList({ J1, J6 }));
+        QVERIFY(outcome.applySuccessNow);
+        QCOMPARE(requestMacs(group.nextRequest()), MacList({ J1, J6 }));
+        QCOMPARE(b.ap(J6)->info().ssid2g, QStringLiteral("lobby"));
+        QCOMPARE(b.ap(J6)->info().channel2g, 6);
+        QCOMPARE(b.ap(J2)->info().ssid2g, QStringLiteral("hall"));
+        QCOMPARE(b.fleet.password(J2), QStringLiteral("pw2"));
+    }
+
+    void passwordChange()
+    {
+        DeviceSocket group;
+        QVERIFY(group.joinJsonGroup());
+        Bench b;
+        QVERIFY(b.ready);
+        b.fleet.devices.setPasswordOfAll(QStringLiteral("old"));
+        const QJsonObject change { { "AuthPassword", "old" }, { "ModifyPassword", "new" },
+            { "Action", "QuickSetting" } };
+        const auto outcome = b.operations.changePassword(change, true, b.ticked({ J1, J6, J2 }));
+        QCOMPARE(outcome.devices, MacList({ J1, J6 }));
+        QCOMPARE(group.nextRequest(), OperationRequests::withTargets(change, { J1, J6 }));
+        for (MAC mac : b.fleet.devices.currentAps().keys())
+            QCOMPARE(b.fleet.password(mac), QStringLiteral("new"));
+        // The device refused: it keeps the old password, and so does its record.
+        QSignalSpy finished(&b.operations, &FleetOperations::deviceActionFinished);
+        QSignalSpy allDone(b.operations.progress(), &OperationProgress::finished);
+        QTRY_COMPARE(b.operations.progress()->counts(ModifyPassword).done, 1); // J6 never answers
+        b.operations.onApActionReturn(J1, QuickSetting, PasswordError);
+        QCOMPARE(b.fleet.password(J1), QStringLiteral("old"));
+        QCOMPARE(b.fleet.password(J6), QStringLiteral("new"));
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!finished.at(0).at(3).toBool());
+        QCOMPARE(allDone.size(), 1);
+        const auto counts = allDone.at(0).at(0).value<OperationProgress::Counts>();
+        QCOMPARE(counts.done, 1);
+        QCOMPARE(counts.failed, 1);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet(kInsideVariable)) {
+        // Start again inside a private network namespace, when the system lets us.
+        if (QProcess::execute(QStringLiteral("unshare"), { QStringLiteral("-n"), QStringLiteral("true") })
+            == 0) {
+            qputenv(kInsideVariable, "1");
+            QStringList args { QStringLiteral("-n"), QStringLiteral("--"), QStringLiteral("sh"),
+                QStringLiteral("-c"),
+                QStringLiteral("ip link set lo up && ip link set lo multicast on && "
+                               "ip route add 224.0.0.0/4 dev lo && exec \"$0\" \"$@\"") };
+            for (int i = 0; i < argc; ++i)
+                args << QString::fromLocal8Bit(argv[i]);
+            return QProcess::execute(QStringLiteral("unshare"), args);
+        }
+    }
+    QCoreApplication app(argc, argv);
+    TestOperations test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_operations.moc"
