@@ -230,6 +230,62 @@
         <source>Device Info</source>
         <translation>Geräteinfo</translation>
     </message>
+    <message>
+        <source>Rebooting</source>
+        <translation>Neustart</translation>
+    </message>
+    <message>
+        <source>Restoring</source>
+        <translation>Werkseinstellungen werden geladen</translation>
+    </message>
+    <message>
+        <source>Upgrading</source>
+        <translation>Firmware-Update</translation>
+    </message>
+    <message>
+        <source>Applying settings</source>
+        <translation>Einstellungen werden übernommen</translation>
+    </message>
+    <message>
+        <source>Changing passwords</source>
+        <translation>Passwortänderung</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3 done</source>
+        <translation>%1: %2 von %3 erledigt</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3 done, %4 failed</source>
+        <translation>%1: %2 von %3 erledigt, %4 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>Minimieren</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>Maximieren</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Send message failed! Please check the network adapter.</source>
+        <translation>Senden fehlgeschlagen! Bitte den Netzwerkadapter prüfen.</translation>
+    </message>
+    <message>
+        <source>There are two or more network cards, please turn off and keep one.</source>
+        <translation>Mehrere Netzwerkadapter aktiv. Bitte alle bis auf einen deaktivieren.</translation>
+    </message>
 </context>
 <context>
     <name>baseDialog</name>

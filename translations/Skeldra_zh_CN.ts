@@ -230,6 +230,62 @@
         <source>Device Info</source>
         <translation>设备信息</translation>
     </message>
+    <message>
+        <source>Rebooting</source>
+        <translation>正在重启</translation>
+    </message>
+    <message>
+        <source>Restoring</source>
+        <translation>正在恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>Upgrading</source>
+        <translation>正在升级</translation>
+    </message>
+    <message>
+        <source>Applying settings</source>
+        <translation>正在应用设置</translation>
+    </message>
+    <message>
+        <source>Changing passwords</source>
+        <translation>正在修改密码</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3 done</source>
+        <translation>%1：已完成%2/%3</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3 done, %4 failed</source>
+        <translation>%1：已完成%2/%3，失败%4台</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>Send message failed! Please check the network adapter.</source>
+        <translation>消息发送失败！请检查网卡。</translation>
+    </message>
+    <message>
+        <source>There are two or more network cards, please turn off and keep one.</source>
+        <translation>检测到多个网卡，请只保留一个网卡，关闭其余网卡。</translation>
+    </message>
 </context>
 <context>
     <name>baseDialog</name>
