@@ -27,7 +27,6 @@
 #include <QJsonArray>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -159,21 +158,27 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // The catalogue in a folder of its own: the devices' downloads fail (404), which they
-    // report only in apsim's log; the acknowledgements come first.
-    QTemporaryDir appDir;
-    const QString firmwareDir = appDir.filePath(QStringLiteral("webserver/routes/build_firmwares"));
-    QDir().mkpath(firmwareDir);
+    MainWidget window;
+    // The files go into the window's firmware folder, which the web server hands out; the
+    // devices download them after their acknowledgement. Removed again at the end.
+    QStringList written;
     for (const QString &name : { V1File, JsonFile }) {
-        QFile file(QDir(firmwareDir).filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(name.toUtf8()) <= 0) {
+        QFile file(window.firmwareManager()->firmwareDir().filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(name.toUtf8()).repeated(2000)) <= 0) {
             out << "operations: cannot write " << file.fileName() << '\n';
             return 1;
         }
+        written << file.fileName();
     }
-
-    MainWidget window;
-    window.firmwareManager()->setApplicationDir(appDir.path());
+    struct Cleanup
+    {
+        QStringList files;
+        ~Cleanup()
+        {
+            for (const QString &path : qAsConst(files))
+                QFile::remove(path);
+        }
+    } cleanup { written };
     window.scanCycle()->setCollectIntervalMs(4000);
     window.scanCycle()->setRescanIntervalMs(3600 * 1000);
     window.resize(1200, 760);
@@ -269,13 +274,23 @@ int main(int argc, char *argv[])
         if (line.value(QStringLiteral("action")).toString() == QLatin1String("RebootSystem"))
             ++rebootReplies;
     }
+    int downloads = 0;
+    runUntil(
+        [&] {
+            downloads = 0;
+            for (const QJsonObject &line : sim.linesWhere(QStringLiteral("event"), QStringLiteral("upgrade")))
+                downloads += line.value(QStringLiteral("ok")).toBool() ? 1 : 0;
+            return downloads >= notices;
+        },
+        30000);
     window.close();
     sim.stop();
 
     out << "upgrade_v1: " << notices << " notices received by apsim, " << acks << " UpgradeAck sent; results "
         << upgrade.success << " success, " << upgrade.timeout << " timeout, " << upgrade.other << " other"
         << (upgradeDone ? "" : " (not all in)") << ", all in after " << upgradeMs
-        << " ms (slot returned after " << clickReturnedMs << " ms)\n";
+        << " ms (slot returned after " << clickReturnedMs << " ms); " << downloads
+        << " devices downloaded the file intact\n";
     out << "reboot_json: " << rebootReplies << " replies sent by apsim; results " << reboot.success
         << " success, " << reboot.timeout << " timeout, " << reboot.other << " other"
         << (rebootDone ? "" : " (not all in)") << ", all in after " << rebootMs << " ms\n";

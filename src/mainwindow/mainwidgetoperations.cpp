@@ -28,6 +28,8 @@ namespace {
 
 // Type of a JSON device that answers actions; its own page takes a firmware file by hand.
 constexpr qint32 kAnsweringJsonType = 23;
+// How long an upgrade waits for the firmware web server to serve (a restart included).
+constexpr int kServerCheckMs = 8000;
 
 } // namespace
 
@@ -110,12 +112,14 @@ OperationTargets::Selection MainWidget::selection() const
     return selection;
 }
 
-// Before devices are sent to fetch a file: the web server must answer.
+// Before devices are sent to fetch a file: the web server must hand it out. A server that does
+// not answer is restarted; the wait blocks for at most kServerCheckMs.
 bool MainWidget::webServerReady(const QString &fileName)
 {
-    // The web process offers no health check yet; the request goes out as before.
-    Q_UNUSED(fileName)
-    return true;
+    if (m_webProcess.ensureServing(kServerCheckMs, fileName))
+        return true;
+    showMessage(WebProcess::notServingMessage(), true);
+    return false;
 }
 
 // What an operation that was asked for and confirmed came to. single: the record of the one
@@ -149,7 +153,7 @@ void MainWidget::showOutcome(const FleetOperations::Outcome &outcome, const APIn
         showMessage(QObject::tr("Send message failed! Please check the network adapter."), true);
         return;
     case FleetOperations::NotServing:
-        // webServerReady has told the user.
+        // Told by webServerReady.
         return;
     }
 }

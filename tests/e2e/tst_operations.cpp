@@ -17,6 +17,7 @@
 #include "rowattribute.h"
 #include "scancycle.h"
 #include "tablewidget.h"
+#include "webprocess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -549,6 +550,9 @@ void TestOperationsE2e::refusals_data()
         << "batch no file"
         << QStringList { "Are you sure the devices to update firmware?",
                "No firmware files available for upgrade!\nPlease check correct firmware to upgrade." };
+    QTest::newRow("file not served") << "not served"
+                                     << QStringList { "Are you sure this device to update firmware?",
+                                            WebProcess::notServingMessage() };
     QTest::newRow("confirmation cancelled")
         << "cancel" << QStringList { "Are you sure to reboot the device?" };
     QTest::newRow("bad password") << "bad password" << QStringList {};
@@ -585,6 +589,11 @@ void TestOperationsE2e::refusals()
         m_window->settingWidget()->setManagePassword(Password);
         button("pushButton_update")->click();
         QVERIFY(m_openedUrls.isEmpty());
+    } else if (situation == QLatin1String("not served")) {
+        // Catalogued, then gone: the server cannot hand it out, so no device is sent for it.
+        QVERIFY(QFile::remove(m_window->firmwareManager()->firmwareDir().filePath(ChainT1)));
+        QVERIFY(triggerRowAction(J1, QStringLiteral("Update Firmware")));
+        QCOMPARE(m_window->deviceList()->ap(J1)->pendingAction(), None);
     } else if (situation == QLatin1String("cancel")) {
         BaseDialog::setNextAnswer(0);
         QVERIFY(triggerRowAction(J3, QStringLiteral("Reboot Device")));
