@@ -290,7 +290,7 @@ int main(int argc, char *argv[])
         << upgrade.success << " success, " << upgrade.timeout << " timeout, " << upgrade.other << " other"
         << (upgradeDone ? "" : " (not all in)") << ", all in after " << upgradeMs
         << " ms (slot returned after " << clickReturnedMs << " ms); " << downloads
-        << " devices downloaded the file intact\n";
+        << " devices downloaded their file\n";
     out << "reboot_json: " << rebootReplies << " replies sent by apsim; results " << reboot.success
         << " success, " << reboot.timeout << " timeout, " << reboot.other << " other"
         << (rebootDone ? "" : " (not all in)") << ", all in after " << rebootMs << " ms\n";
