@@ -340,6 +340,12 @@ Bitte prüfen, ob die passende Firmware bereitliegt.</translation>
         <source>Are you sure the devices to update firmware?</source>
         <translation>Firmware der ausgewählten Geräte wirklich aktualisieren?</translation>
     </message>
+    <message>
+        <source>The firmware download server is not running, so the devices cannot fetch the firmware.
+Please check that port 9001 is free and try again.</source>
+        <translation>Der Download-Server für die Firmware läuft nicht, daher können die Geräte die Firmware nicht abrufen.
+Bitte prüfen, ob Port 9001 frei ist, und erneut versuchen.</translation>
+    </message>
 </context>
 <context>
     <name>baseDialog</name>

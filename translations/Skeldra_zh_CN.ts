@@ -340,6 +340,12 @@ Please check correct firmware to upgrade.</source>
         <source>Are you sure the devices to update firmware?</source>
         <translation>确定要升级所选设备的固件吗？</translation>
     </message>
+    <message>
+        <source>The firmware download server is not running, so the devices cannot fetch the firmware.
+Please check that port 9001 is free and try again.</source>
+        <translation>固件下载服务器未运行，设备无法获取固件。
+请检查端口9001是否空闲，然后重试。</translation>
+    </message>
 </context>
 <context>
     <name>baseDialog</name>

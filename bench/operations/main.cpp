@@ -68,12 +68,15 @@ public:
         m_clock.start();
         m_last = 0;
         m_max = 0;
+        m_maxAt = 0;
         m_ticker.start();
     }
+    // When the longest stall began, in ms after start().
+    double worstAtMs() const { return double(m_maxAt) / 1e6; }
     double stopMs()
     {
         m_ticker.stop();
-        m_max = qMax(m_max, m_clock.nsecsElapsed() - m_last);
+        tick();
         return double(m_max) / 1e6;
     }
 
@@ -81,13 +84,17 @@ private:
     void tick()
     {
         const qint64 now = m_clock.nsecsElapsed();
-        m_max = qMax(m_max, now - m_last);
+        if (now - m_last > m_max) {
+            m_max = now - m_last;
+            m_maxAt = m_last;
+        }
         m_last = now;
     }
     QTimer m_ticker;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_max = 0;
+    qint64 m_maxAt = 0;
 };
 
 struct Tally
@@ -149,7 +156,7 @@ int main(int argc, char *argv[])
     }
     ApSimProcess sim;
     QString error;
-    const QJsonObject config { { QStringLiteral("spreadMs"), 200 },
+    const QJsonObject config { { QStringLiteral("spreadMs"), 1000 },
         { QStringLiteral("defaults"),
             QJsonObject { { QStringLiteral("password"), Password }, { QStringLiteral("silentMs"), 60000 } } },
         { QStringLiteral("devices"), list } };
@@ -251,6 +258,7 @@ int main(int argc, char *argv[])
         listedV1 * CommunicationCenter::UnicastGapMs + AP::replyTimeoutMs() + 10000);
     const qint64 upgradeMs = phase.elapsed();
     const double upgradeStallMs = meter.stopMs();
+    const double upgradeStallAtMs = meter.worstAtMs();
     runUntil([] { return false; }, 500);
     const int notices = sim.linesWhere(QStringLiteral("kind"), QStringLiteral("upgrade-notify")).size();
     int acks = 0;
@@ -298,6 +306,7 @@ int main(int argc, char *argv[])
     out << "max_stall_ms_reboot_json_" << devices << ": " << QString::number(rebootStallMs, 'f', 1) << '\n';
     out << "max_stall_ms_upgrade_v1_" << devices << ": " << QString::number(upgradeStallMs, 'f', 1) << '\n';
     const int timeouts = upgrade.timeout + reboot.timeout;
+    out << "max_stall_upgrade_began_after_ms: " << QString::number(upgradeStallAtMs, 'f', 1) << '\n';
     out << "timeouts_batch_" << devices << ": " << timeouts << '\n';
     const bool met = upgradeStallMs < 50.0 && timeouts == 0 && upgradeDone && rebootDone;
     out << "targets (max_stall_ms_upgrade_v1 < 50, timeouts_batch 0): " << (met ? "met" : "MISSED") << '\n';

@@ -23,8 +23,12 @@ OperationProgressPanel::OperationProgressPanel(OperationProgress *progress, QWid
     layout->setContentsMargins(0, 2, 0, 2);
     layout->addWidget(m_bar);
     layout->addWidget(m_label, 1);
-    connect(m_progress, &OperationProgress::changed, this, &OperationProgressPanel::refresh);
-    connect(m_progress, &OperationProgress::finished, this, &OperationProgressPanel::refresh);
+    // A batch adds hundreds of devices in one go: one refresh per turn of the event loop.
+    m_pending.setSingleShot(true);
+    m_pending.setInterval(0);
+    connect(&m_pending, &QTimer::timeout, this, &OperationProgressPanel::refresh);
+    connect(m_progress, &OperationProgress::changed, &m_pending, qOverload<>(&QTimer::start));
+    connect(m_progress, &OperationProgress::finished, &m_pending, qOverload<>(&QTimer::start));
     refresh();
 }
 
@@ -47,6 +51,7 @@ int OperationProgressPanel::maximum() const
 
 void OperationProgressPanel::refresh()
 {
+    m_pending.stop();
     if (!m_progress->isActive()) {
         m_label->clear();
         m_bar->reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -11,7 +12,8 @@ class OperationProgress;
 
 // The line under the device table while device operations are under way: a progress bar over
 // all devices given an operation (finished of total) and one text line per kind of operation,
-// e.g. "Upgrading: 12 of 40 done, 1 failed". Hidden while nothing runs.
+// e.g. "Upgrading: 12 of 40 done, 1 failed". Hidden while nothing runs. Follows the counts
+// once per turn of the event loop.
 class OperationProgressPanel : public QWidget
 {
     Q_OBJECT
@@ -25,13 +27,14 @@ public:
     int value() const;
     int maximum() const;
 
-    // The texts again in the current language.
+    // Shows the counts now (the texts in the current language).
     void refresh();
 
 private:
     OperationProgress *m_progress;
     QProgressBar *m_bar;
     QLabel *m_label;
+    QTimer m_pending;
 };
 
 } // namespace norvex::regist

@@ -705,7 +705,7 @@ void TestOperationsE2e::batchUpgradeSharesRequests()
         (QStringList { "Are you sure the devices to update firmware?", "Apply Success!" }));
 
     OperationProgressPanel *panel = m_window->progressPanel();
-    QVERIFY(panel->isVisible());
+    QTRY_VERIFY(panel->isVisible());
     QCOMPARE(panel->maximum(), 4);
     QVERIFY2(panel->text().startsWith(QStringLiteral("Upgrading: ")), qPrintable(panel->text()));
     QVERIFY(panel->text().endsWith(QStringLiteral(" of 4 done")));
@@ -832,7 +832,7 @@ void TestOperationsE2e::droppedRepliesTimeOut()
     QVERIFY(triggerRowAction(J3, QStringLiteral("Reboot Device")));
     QVERIFY(m_sim->waitForLine(isRequest, 3000));
     QCOMPARE(devices->ap(J3)->pendingAction(), RebootSystem);
-    QVERIFY(m_window->progressPanel()->isVisible());
+    QTRY_VERIFY(m_window->progressPanel()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(
         rowText(J3).contains(QStringLiteral("Operation timeout!")), ReplyTimeoutMs + 3000);
     QCOMPARE(devices->ap(J3)->pendingAction(), None);
