@@ -196,7 +196,8 @@ bool Bench::startSim(const QJsonObject &generate, int spreadMs)
     stopSim();
     m_sim = std::make_unique<ApSimProcess>();
     QString error;
-    const QJsonObject config { { QStringLiteral("spreadMs"), spreadMs }, { QStringLiteral("generate"), generate } };
+    const QJsonObject config { { QStringLiteral("spreadMs"), spreadMs },
+        { QStringLiteral("generate"), generate } };
     if (!m_sim->start(config, {}, &error)) {
         m_out << "window: apsim failed: " << error << '\n';
         return false;
@@ -277,7 +278,8 @@ bool Bench::rescans(int rescans)
     // through before the next pass.
     // A pass must outlast them (and the answers' spread) or the next scan leaves late.
     constexpr int devices = 200;
-    if (!startSim({ { QStringLiteral("json"), 195 }, { QStringLiteral("announce"), 3 }, { QStringLiteral("v1"), 2 } },
+    if (!startSim({ { QStringLiteral("json"), 195 }, { QStringLiteral("announce"), 3 },
+                      { QStringLiteral("v1"), 2 } },
             50))
         return false;
     ScanCycle *cycle = m_window->scanCycle();
@@ -304,10 +306,11 @@ bool Bench::rescans(int rescans)
           << '\n';
     print(QStringLiteral("rss_mb_before_") + r + QStringLiteral("_rescans"), before);
     print(QStringLiteral("rss_mb_after_") + r + QStringLiteral("_rescans"), after);
-    print(QStringLiteral("rss_growth_pct_") + r + QStringLiteral("_rescans"), (after - before) * 100.0 / before);
+    print(QStringLiteral("rss_growth_pct_") + r + QStringLiteral("_rescans"),
+        (after - before) * 100.0 / before);
     m_out << "rows_after_rescans: " << m_window->tableWidget()->rowCount() << ", listed "
-          << m_window->deviceList()->count() << ", remembered devices " << m_window->deviceList()->rememberedCount()
-          << '\n';
+          << m_window->deviceList()->count() << ", remembered devices "
+          << m_window->deviceList()->rememberedCount() << '\n';
     print(QStringLiteral("rescan_pass_ms_200"), median(m_passes->ms()));
     return true;
 }
@@ -358,18 +361,21 @@ bool Bench::version1Stall(int devices)
     if (!clickScan())
         return false;
     // QueryCsid leaves 110 ms apart: about a minute for 500 devices.
-    allKnown = waitUntil([&] {
-        if (!everyIdentityKnown())
-            return false;
-        return true;
-    }, 3000 + devices * 110 + 20000);
+    allKnown = waitUntil(
+        [&] {
+            if (!everyIdentityKnown())
+                return false;
+            return true;
+        },
+        3000 + devices * 110 + 20000);
     const qint64 endNs = clock.nsecsElapsed();
     ticker.stop();
     cycle->stop();
     QObject::disconnect(counting);
     maxStallNs = qMax(maxStallNs, endNs - lastTickNs);
     const QString n = QString::number(devices);
-    m_out << "v1_identities_known_" << n << ": " << (allKnown ? devices : identities) << '/' << devices << '\n';
+    m_out << "v1_identities_known_" << n << ": " << (allKnown ? devices : identities) << '/' << devices
+          << '\n';
     print(QStringLiteral("max_stall_ms_v1_") + n, maxStallNs / 1e6);
     print(QStringLiteral("max_stall_began_after_ms_v1_") + n, (maxStallAtNs - clickNs) / 1e6);
     print(QStringLiteral("last_csid_after_ms_v1_") + n, (endNs - clickNs) / 1e6);
@@ -388,9 +394,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("Collect passes per figure."),
         QStringLiteral("N"), QStringLiteral("9"));
     const QCommandLineOption rescansOpt(QStringLiteral("rescans"),
-        QStringLiteral("Automatic rescans for the memory figure."), QStringLiteral("N"), QStringLiteral("300"));
-    const QCommandLineOption v1Opt(QStringLiteral("v1"), QStringLiteral("Version-1 devices for the stall figure."),
-        QStringLiteral("N"), QStringLiteral("500"));
+        QStringLiteral("Automatic rescans for the memory figure."), QStringLiteral("N"),
+        QStringLiteral("300"));
+    const QCommandLineOption v1Opt(QStringLiteral("v1"),
+        QStringLiteral("Version-1 devices for the stall figure."), QStringLiteral("N"),
+        QStringLiteral("500"));
     parser.addOptions({ roundsOpt, rescansOpt, v1Opt });
     parser.process(app);
     const int rounds = qMax(1, parser.value(roundsOpt).toInt());

@@ -113,7 +113,8 @@ private:
     // or bottom edge (-1 is the last pixel).
     QPoint fromEdges(const QPoint &p) const
     {
-        return { p.x() < 0 ? m_window->width() + p.x() : p.x(), p.y() < 0 ? m_window->height() + p.y() : p.y() };
+        return { p.x() < 0 ? m_window->width() + p.x() : p.x(),
+            p.y() < 0 ? m_window->height() + p.y() : p.y() };
     }
     void moveMouse(const QPoint &pos);
     void verifyColumns(const QVector<int> &widths);
@@ -167,7 +168,8 @@ void TestMainWidget::initTestCase()
     const QString bin = qEnvironmentVariable("TAVRINEL_BIN_DIR", QCoreApplication::applicationDirPath());
     const QString translations = QDir(bin).filePath(QStringLiteral("translations"));
     for (const char *file : { "Skeldra_de.qm", "Skeldra_zh_CN.qm" })
-        QVERIFY2(QFile::exists(QDir(translations).filePath(QLatin1String(file))), "build the translations first");
+        QVERIFY2(
+            QFile::exists(QDir(translations).filePath(QLatin1String(file))), "build the translations first");
     TranslatorManager::instance()->setTranslationsDir(translations);
     TranslatorManager::instance()->initialize();
     TranslatorManager::instance()->switchLanguage(QStringLiteral("English"));
@@ -202,7 +204,8 @@ void TestMainWidget::cleanupTestCase()
 
 void TestMainWidget::moveMouse(const QPoint &pos)
 {
-    QMouseEvent move(QEvent::MouseMove, pos, m_window->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(
+        QEvent::MouseMove, pos, m_window->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(m_window, &move);
 }
 
@@ -355,8 +358,8 @@ void TestMainWidget::doubleClickOnTheBandTogglesMaximise()
     QVERIFY(widget);
     // The middle of the widget, or for the working area a point of its margin, where no child
     // takes the click.
-    const QPoint at = target == QLatin1String("widget_main") ? QPoint(3, widget->height() / 2)
-                                                              : widget->rect().center();
+    const QPoint at
+        = target == QLatin1String("widget_main") ? QPoint(3, widget->height() / 2) : widget->rect().center();
     QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
     QCoreApplication::processEvents();
     QTest::qWait(50);
@@ -397,8 +400,8 @@ void TestMainWidget::aboutText()
     BaseDialog::setNextAnswer(1);
     child<QPushButton>("pushButton_about")->click();
     QCOMPARE(BaseDialog::shownMessages(),
-        QStringList { QStringLiteral("Tavrinel version: ") + constants::applicationVersion + QStringLiteral("\n\n")
-            + Copyright + QStringLiteral("\n") });
+        QStringList { QStringLiteral("Tavrinel version: ") + constants::applicationVersion
+            + QStringLiteral("\n\n") + Copyright + QStringLiteral("\n") });
 }
 
 void TestMainWidget::languageSwitchReachesEverything_data()
@@ -469,14 +472,16 @@ void TestMainWidget::buttonsHaveAccessibleNames()
         QVERIFY2(iface->actionInterface() || iface->role() == QAccessible::ComboBox, name);
     }
     // The title buttons show pictures only: their names are their own, not empty captions.
-    QCOMPARE(QAccessible::queryAccessibleInterface(child<QWidget>("pushButton_close"))->text(QAccessible::Name),
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(child<QWidget>("pushButton_close"))->text(QAccessible::Name),
         QCoreApplication::translate("QObject", "Close"));
 }
 
 void TestMainWidget::closingStopsTheWebServer()
 {
     if (!m_serverAvailable)
-        QSKIP("no node.js runtime or forever in <bin>/webserver: run scripts/setup, then build tavrinel_webserver");
+        QSKIP("no node.js runtime or forever in <bin>/webserver: run scripts/setup, then build "
+              "tavrinel_webserver");
     // Started by the constructor; node takes a moment to listen.
     QTRY_VERIFY_WITH_TIMEOUT(webServerAnswers(), 30000);
     QVERIFY(m_window->close());

@@ -24,10 +24,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPixmap>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QThread>
 #include <QVBoxLayout>
@@ -119,8 +119,9 @@ bool waitFor(const std::function<bool()> &done, int ms)
 bool saveMainWindows(Application &app, const QDir &out, const QString &chinese)
 {
     if (qEnvironmentVariableIsEmpty("TAVRINEL_NETNS_TOOL")) {
-        std::fprintf(stderr, "--main-window runs inside scripts/demo's network namespaces only: "
-                             "scripts/demo --screenshots\n");
+        std::fprintf(stderr,
+            "--main-window runs inside scripts/demo's network namespaces only: "
+            "scripts/demo --screenshots\n");
         return false;
     }
     app.showMainWindow();
