@@ -94,6 +94,8 @@ public:
                 return;
             m_ms.push_back(ms);
             m_cpuMs.push_back(cpuMs);
+            if (!m_measurePaint)
+                return;
             QElapsedTimer paint;
             paint.start();
             m_window->tableWidget()->viewport()->repaint();
@@ -101,8 +103,11 @@ public:
         });
     }
 
-    void reset(int expectedRows)
+    // measurePaint: repaint the table after each pass and time that too (not for the stall
+    // figure, where the extra paint would count as a stall of the window's own).
+    void reset(int expectedRows, bool measurePaint = true)
     {
+        m_measurePaint = measurePaint;
         m_expectedRows = expectedRows;
         m_passes = 0;
         m_ms.clear();
@@ -131,6 +136,7 @@ private:
     qint64 m_startNs = 0;
     std::clock_t m_startCpu = 0;
     int m_expectedRows = 0;
+    bool m_measurePaint = true;
     int m_passes = 0;
     std::vector<double> m_ms;
     std::vector<double> m_cpuMs;
@@ -322,6 +328,7 @@ bool Bench::version1Stall(int devices)
     ScanCycle *cycle = m_window->scanCycle();
     cycle->setCollectIntervalMs(3000);
     cycle->setRescanIntervalMs(10 * 60 * 1000);
+    m_passes->reset(devices, false);
     DeviceList *list = m_window->deviceList();
     int identities = 0;
     const QMetaObject::Connection counting
@@ -341,11 +348,27 @@ bool Bench::version1Stall(int devices)
     qint64 lastTickNs = 0;
     qint64 maxStallNs = 0;
     qint64 maxStallAtNs = 0;
+    qint64 clickNs = 0;
+    // Processor time this process spent between two ticks: the window's own work, without the
+    // waits for a core on a busy machine.
+    std::clock_t lastTickCpu = std::clock();
+    double maxBusyMs = 0.0;
+    const bool verbose = qEnvironmentVariableIsSet("TAVRINEL_BENCH_VERBOSE");
+    qint64 collectedNs = 0;
+    const QMetaObject::Connection collecting
+        = QObject::connect(cycle, &ScanCycle::collected, [&] { collectedNs = clock.nsecsElapsed(); });
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        const std::clock_t cpuNow = std::clock();
+        const double cpuMs = double(cpuNow - lastTickCpu) * 1000.0 / CLOCKS_PER_SEC;
+        lastTickCpu = cpuNow;
+        maxBusyMs = std::max(maxBusyMs, cpuMs);
+        if (verbose && now - lastTickNs > 20000000)
+            m_out << "  stall " << (now - lastTickNs) / 1e6 << " ms (" << cpuMs << " ms processor time) at "
+                  << (lastTickNs - clickNs) / 1e6 << " ms\n";
         if (now - lastTickNs > maxStallNs) {
             maxStallNs = now - lastTickNs;
             maxStallAtNs = lastTickNs;
@@ -354,10 +377,14 @@ bool Bench::version1Stall(int devices)
     });
     clock.start();
     ticker.start();
-    waitUntil([] { return false; }, 200); // the ticker runs before the click
+    // The same measure over an idle second first: the noise of this machine.
+    waitUntil([] { return false; }, 1000);
+    const double idleStallMs = maxStallNs / 1e6;
     lastTickNs = clock.nsecsElapsed();
+    lastTickCpu = std::clock();
     maxStallNs = 0;
-    const qint64 clickNs = clock.nsecsElapsed();
+    maxBusyMs = 0.0;
+    clickNs = clock.nsecsElapsed();
     if (!clickScan())
         return false;
     // QueryCsid leaves 110 ms apart: about a minute for 500 devices.
@@ -372,12 +399,17 @@ bool Bench::version1Stall(int devices)
     ticker.stop();
     cycle->stop();
     QObject::disconnect(counting);
+    QObject::disconnect(collecting);
     maxStallNs = qMax(maxStallNs, endNs - lastTickNs);
     const QString n = QString::number(devices);
     m_out << "v1_identities_known_" << n << ": " << (allKnown ? devices : identities) << '/' << devices
           << '\n';
     print(QStringLiteral("max_stall_ms_v1_") + n, maxStallNs / 1e6);
+    print(QStringLiteral("max_busy_ms_v1_") + n + QStringLiteral(" (processor time within one gap)"),
+        maxBusyMs);
+    print(QStringLiteral("idle_max_stall_ms (same timer, 1 s before the scan)"), idleStallMs);
     print(QStringLiteral("max_stall_began_after_ms_v1_") + n, (maxStallAtNs - clickNs) / 1e6);
+    print(QStringLiteral("collected_after_ms_v1_") + n, (collectedNs - clickNs) / 1e6);
     print(QStringLiteral("last_csid_after_ms_v1_") + n, (endNs - clickNs) / 1e6);
     return allKnown;
 }
@@ -399,7 +431,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption v1Opt(QStringLiteral("v1"),
         QStringLiteral("Version-1 devices for the stall figure."), QStringLiteral("N"),
         QStringLiteral("500"));
-    parser.addOptions({ roundsOpt, rescansOpt, v1Opt });
+    const QCommandLineOption v1OnlyOpt(QStringLiteral("v1-only"), QStringLiteral("Only the stall figure."));
+    parser.addOptions({ roundsOpt, rescansOpt, v1Opt, v1OnlyOpt });
     parser.process(app);
     const int rounds = qMax(1, parser.value(roundsOpt).toInt());
     const int rescans = qMax(1, parser.value(rescansOpt).toInt());
@@ -424,9 +457,11 @@ int main(int argc, char *argv[])
 
     Bench bench(out);
     bool ok = bench.setUp();
-    ok = ok && bench.rebuild(100, rounds, false);
-    ok = ok && bench.rebuild(1000, rounds, true);
-    ok = ok && bench.rescans(rescans);
+    if (!parser.isSet(v1OnlyOpt)) {
+        ok = ok && bench.rebuild(100, rounds, false);
+        ok = ok && bench.rebuild(1000, rounds, true);
+        ok = ok && bench.rescans(rescans);
+    }
     ok = ok && bench.version1Stall(v1);
     return ok ? 0 : 1;
 }
