@@ -407,8 +407,8 @@ void TestMainWidget::aboutText()
 void TestMainWidget::languageSwitchReachesEverything_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::newRow("zh_CN") << QStringLiteral("zh_CN");
     QTest::newRow("de") << QStringLiteral("de");
+    QTest::newRow("zh_CN") << QStringLiteral("zh_CN");
     QTest::newRow("back to en") << QStringLiteral("en");
 }
 
@@ -416,6 +416,9 @@ void TestMainWidget::languageSwitchReachesEverything()
 {
     QFETCH(QString, language);
     auto *languages = child<QComboBox>("comboBox_language");
+    if (QTest::currentDataTag()
+        == QLatin1String("de")) // the first switch: the box showed the language in force
+        QCOMPARE(languages->currentText(), QStringLiteral("English"));
     languages->setCurrentText(nativeName(language));
     QCoreApplication::processEvents();
     auto tr = [](const char *text) { return QCoreApplication::translate("QObject", text); };
