@@ -70,7 +70,8 @@ bool waitUntil(const std::function<bool()> &done, int ms)
     while (!done()) {
         if (clock.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Sleeps until something happens (the window's own timers wake it at the latest).
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
