@@ -5,9 +5,9 @@
 // Constructing the window opens the communication center's sockets and starts the web server,
 // so the test runs in a network namespace of its own (it re-runs itself under unshare -n).
 #include "apinfo.h"
+#include "applicationidentity.h"
 #include "basedialog.h"
 #include "clippedtexts.h"
-#include "constants.h"
 #include "devicelist.h"
 #include "mac.h"
 #include "mainwidget.h"
@@ -159,8 +159,7 @@ void TestMainWidget::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     initResources();
     registerModelMetaTypes();
-    QCoreApplication::setApplicationName(constants::applicationName);
-    QCoreApplication::setApplicationVersion(constants::applicationVersion);
+    ApplicationIdentity::apply();
     QFile sheet(QStringLiteral(":/razeZI.qss"));
     QVERIFY(sheet.open(QIODevice::ReadOnly));
     qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
@@ -400,7 +399,7 @@ void TestMainWidget::aboutText()
     BaseDialog::setNextAnswer(1);
     child<QPushButton>("pushButton_about")->click();
     QCOMPARE(BaseDialog::shownMessages(),
-        QStringList { QStringLiteral("Tavrinel version: ") + constants::applicationVersion
+        QStringList { QStringLiteral("Tavrinel version: ") + ApplicationIdentity::applicationVersion()
             + QStringLiteral("\n\n") + Copyright + QStringLiteral("\n") });
 }
 
