@@ -1,6 +1,6 @@
 #include "firmwaremanager.h"
 
-#include "constants.h"
+#include "firmwareconstants.h"
 #include "firmwarefolder.h"
 #include "firmwarelog.h"
 

@@ -1,7 +1,7 @@
 // WebProcess against a stand-in runtime: a small shell script named like the node.js runtime
 // that writes down how it was started. This checks what the tool runs, where and with which
 // arguments, and how it reacts to the child; the real start and stop are in tst_webserver.
-#include "constants.h"
+#include "firmwareconstants.h"
 #include "webprocess.h"
 
 #include <QDir>

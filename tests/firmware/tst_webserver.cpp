@@ -2,7 +2,7 @@
 // inside a network namespace of this test's own (port 9001 stays private to it). Start, download
 // a firmware file over loopback, try to get out of the firmware folder, stop, and check that
 // nothing is left listening or running.
-#include "constants.h"
+#include "firmwareconstants.h"
 #include "privatenetwork.h"
 #include "webprocess.h"
 
