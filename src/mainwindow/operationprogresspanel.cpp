@@ -18,6 +18,11 @@ OperationProgressPanel::OperationProgressPanel(OperationProgress *progress, QWid
     m_bar->setObjectName(QStringLiteral("progressBar_operations"));
     m_label->setObjectName(QStringLiteral("label_operations"));
     m_bar->setTextVisible(false);
+    // Its room stays when hidden: the table does not jump (nor lay out its rows again) each time
+    // operations start or end.
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
     m_bar->setFixedWidth(200);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 2);
