@@ -199,12 +199,15 @@ QString CliOutput::textTable(const QStringList &header, const QList<QStringList>
     measure(header);
     for (const QStringList &row : rows)
         measure(row);
-    auto format = [&widths](const QStringList &cells) {
+    auto format = [&widths](const QStringList &cells) -> QString {
         QString line;
         for (int i = 0; i < cells.size(); ++i) {
             const bool last = i == cells.size() - 1;
             const QString cell = printable(cells.at(i));
-            line += last ? cell : cell.leftJustified(widths.value(i)) + QStringLiteral("  ");
+            if (last)
+                line += cell;
+            else
+                line += cell.leftJustified(widths.value(i)) + QStringLiteral("  ");
         }
         // A last column that is empty leaves padding behind.
         while (line.endsWith(QLatin1Char(' ')))

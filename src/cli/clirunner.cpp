@@ -855,9 +855,10 @@ void CliRunner::redrawProgress()
         m_progressShown = true;
         return;
     }
-    // Not a terminal: one line per change.
-    if (text != m_lastProgress) {
-        m_lastProgress = text;
+    // Not a terminal: a line each time a device has finished.
+    const int finished = m_progress->overall().finished();
+    if (finished > m_progressLinesFinished) {
+        m_progressLinesFinished = finished;
         m_err << text << Qt::endl;
     }
 }

@@ -125,7 +125,7 @@ private:
     QTextStream m_out;
     QTextStream m_err;
     bool m_progressShown = false;
-    QString m_lastProgress;
+    int m_progressLinesFinished = 0;
     bool m_headerPrinted = false;
     bool m_finished = false;
 

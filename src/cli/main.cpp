@@ -6,6 +6,7 @@
 #include "terminal.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include <cstdio>
@@ -30,6 +31,11 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(CliArguments::usage()), stdout);
         return CliRunner::AllSucceeded;
     }
+
+    // The layers' notes (socket buffers and the like) only with --verbose; warnings always.
+    // QT_LOGGING_RULES still overrides this.
+    if (!arguments.verbose())
+        QLoggingCategory::setFilterRules(QStringLiteral("tavrinel.*.info=false"));
 
     CliRunner runner(arguments);
     Terminal terminal;
