@@ -588,7 +588,8 @@ void CliRunner::onDeviceEnd(MAC mac, APAction action, ActionResult res)
     if (it->success && action == RemoteUpgradeFW && !it->ap->info().jsonProtocol)
         m_version1Acknowledged = true;
     printResult(mac, CliOutput::actionResultText(res), !it->success, int(res));
-    if (it->success && m_args.waitBack() && hasTransition(this->action()) && !it->ap->isStable()) {
+    // A success starts the transition right after this signal.
+    if (it->success && m_args.waitBack() && hasTransition(this->action())) {
         it->awaitingBack = true;
     } else {
         it->done = true;

@@ -131,8 +131,11 @@ bool Terminal::isErrorTerminal()
 
 bool Terminal::readLine(const QString &prompt, bool echo, QString *line)
 {
-    std::fputs(prompt.toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
+    // The echo goes off before the prompt shows, so that nothing typed at the prompt is seen.
+    const auto showPrompt = [&prompt]() {
+        std::fputs(prompt.toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+    };
     QByteArray bytes;
     bool ok = false;
 #ifdef Q_OS_WIN
@@ -141,6 +144,7 @@ bool Terminal::readLine(const QString &prompt, bool echo, QString *line)
     const bool console = GetConsoleMode(input, &mode);
     if (!echo && console)
         SetConsoleMode(input, mode & ~DWORD(ENABLE_ECHO_INPUT));
+    showPrompt();
     ok = readRawLine(&bytes);
     if (!echo && console)
         SetConsoleMode(input, mode);
@@ -153,6 +157,7 @@ bool Terminal::readLine(const QString &prompt, bool echo, QString *line)
         g_inPrompt = 1;
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
+    showPrompt();
     ok = readRawLine(&bytes);
     if (hide) {
         tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
