@@ -280,7 +280,8 @@ bool CliArguments::takeOption(const QString &name, const QStringList &arguments,
         const QList<int> &values = is2g ? channels2g : channels5g;
         const auto channel = choice(value, values, QStringLiteral("auto"));
         if (!channel)
-            return fail(QStringLiteral("--%1: one of %2").arg(name, choiceList(values, QStringLiteral("auto"))));
+            return fail(
+                QStringLiteral("--%1: one of %2").arg(name, choiceList(values, QStringLiteral("auto"))));
         (is2g ? s.channel2g : s.channel5g) = channel;
     } else if (name == QLatin1String("txpower-2g") || name == QLatin1String("txpower-5g")) {
         QString percent = value.trimmed();
@@ -288,7 +289,8 @@ bool CliArguments::takeOption(const QString &name, const QStringList &arguments,
             percent.chop(1);
         const auto power = choice(percent, txPowers, QString());
         if (!power)
-            return fail(QStringLiteral("--%1: one of %2 (percent)").arg(name, choiceList(txPowers, QString())));
+            return fail(
+                QStringLiteral("--%1: one of %2 (percent)").arg(name, choiceList(txPowers, QString())));
         (name == QLatin1String("txpower-2g") ? s.txPower2g : s.txPower5g) = power;
     } else if (name == QLatin1String("reboot-schedule")) {
         const auto days = choice(value, schedules, QStringLiteral("disable"));

@@ -28,7 +28,8 @@ QString yesNo(bool value)
 
 QString firmwareKind(const FirmwareInfo &file)
 {
-    return file.stable ? QStringLiteral("stable") : QStringLiteral("transition %1").arg(file.transitionNumber);
+    return file.stable ? QStringLiteral("stable")
+                       : QStringLiteral("transition %1").arg(file.transitionNumber);
 }
 
 // Texts from the network go to a terminal: control characters (an escape sequence in an AP
@@ -83,8 +84,9 @@ QString CliOutput::devices(const QList<DeviceRow> &rows, CliArguments::Format fo
             array.append(QJsonObject { { QStringLiteral("name"), row.name }, { QStringLiteral("ip"), row.ip },
                 { QStringLiteral("mac"), row.mac }, { QStringLiteral("channel"), row.channel },
                 { QStringLiteral("clients"), optionalJson(row.clients) },
-                { QStringLiteral("deviceInfo"), row.deviceInfo }, { QStringLiteral("protocol"), row.protocol },
-                { QStringLiteral("csid"), row.csid }, { QStringLiteral("svn"), optionalJson(row.svn) },
+                { QStringLiteral("deviceInfo"), row.deviceInfo },
+                { QStringLiteral("protocol"), row.protocol }, { QStringLiteral("csid"), row.csid },
+                { QStringLiteral("svn"), optionalJson(row.svn) },
                 { QStringLiteral("latestFirmware"), row.latestFirmware } });
         }
         return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
@@ -101,8 +103,8 @@ QString CliOutput::devices(const QList<DeviceRow> &rows, CliArguments::Format fo
     }
     QList<QStringList> cells;
     for (const DeviceRow &row : rows)
-        cells << QStringList { row.name, row.ip, row.mac, row.channel, optionalNumber(row.clients), row.deviceInfo,
-            row.protocol, row.csid, optionalNumber(row.svn), yesNo(row.latestFirmware) };
+        cells << QStringList { row.name, row.ip, row.mac, row.channel, optionalNumber(row.clients),
+            row.deviceInfo, row.protocol, row.csid, optionalNumber(row.svn), yesNo(row.latestFirmware) };
     return textTable(header, cells);
 }
 
@@ -135,7 +137,8 @@ QString CliOutput::firmware(const QList<FirmwareInfo> &files, CliArguments::Form
     }
     QList<QStringList> cells;
     for (const FirmwareInfo &file : files)
-        cells << QStringList { file.fileName, file.csid, QString::number(file.svn), firmwareKind(file), file.md5 };
+        cells << QStringList { file.fileName, file.csid, QString::number(file.svn), firmwareKind(file),
+            file.md5 };
     return textTable(header, cells);
 }
 
@@ -158,8 +161,9 @@ QString CliOutput::resultHeader(CliArguments::Format format)
 {
     if (format != CliArguments::Csv)
         return QString();
-    return csvRecord({ QStringLiteral("mac"), QStringLiteral("ip"), QStringLiteral("name"),
-        QStringLiteral("action"), QStringLiteral("result"), QStringLiteral("code"), QStringLiteral("failed") });
+    return csvRecord(
+        { QStringLiteral("mac"), QStringLiteral("ip"), QStringLiteral("name"), QStringLiteral("action"),
+            QStringLiteral("result"), QStringLiteral("code"), QStringLiteral("failed") });
 }
 
 QString CliOutput::resultLine(const DeviceResult &result, CliArguments::Format format)
@@ -224,8 +228,8 @@ QString CliOutput::csvRecord(const QStringList &fields)
 {
     QStringList quoted;
     for (const QString &field : fields) {
-        if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) || field.contains(QLatin1Char('\n'))
-            || field.contains(QLatin1Char('\r'))) {
+        if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"'))
+            || field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'))) {
             QString inner = field;
             inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
             quoted << QLatin1Char('"') + inner + QLatin1Char('"');

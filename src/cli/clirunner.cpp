@@ -144,8 +144,8 @@ bool CliRunner::chooseInterface()
 bool CliRunner::obtainManagePassword()
 {
     QString error;
-    if (!SecretSource::obtain(m_args.passwordFile(), "TAVRINEL_PASSWORD", QStringLiteral("management password"),
-            false, &m_password, &error)) {
+    if (!SecretSource::obtain(m_args.passwordFile(), "TAVRINEL_PASSWORD",
+            QStringLiteral("management password"), false, &m_password, &error)) {
         refuse(error, UsageError);
         return false;
     }
@@ -392,10 +392,14 @@ void CliRunner::runUpgrade()
     auto noteFiles = [&files](const UpgradePlan &plan) {
         for (const UpgradePlan::JsonRequest &request : plan.jsonRequests()) {
             for (MAC mac : request.macs)
-                files.insert(mac, QStringLiteral("-> %1 (svn %2)").arg(request.firmware.fileName).arg(request.firmware.svn));
+                files.insert(mac,
+                    QStringLiteral("-> %1 (svn %2)")
+                        .arg(request.firmware.fileName)
+                        .arg(request.firmware.svn));
         }
         for (const UpgradePlan::Version1Notice &notice : plan.version1Notices())
-            files.insert(notice.mac, QStringLiteral("-> %1 (svn %2)").arg(notice.firmware.fileName).arg(notice.firmware.svn));
+            files.insert(notice.mac,
+                QStringLiteral("-> %1 (svn %2)").arg(notice.firmware.fileName).arg(notice.firmware.svn));
     };
 
     if (m_args.singleDevice()) {
@@ -413,13 +417,15 @@ void CliRunner::runUpgrade()
                                                    : UpgradePlan::build(m_devices, {}, { info });
         if (plan.isEmpty()) {
             if (info.protocolType == 23)
-                note(QStringLiteral("The device's own upload page: http://%1/adm/upload_firmware.asp").arg(info.ip));
+                note(QStringLiteral("The device's own upload page: http://%1/adm/upload_firmware.asp")
+                         .arg(info.ip));
             refuse(NoFirmwareFiles);
             return;
         }
         if (info.jsonProtocol && !obtainManagePassword())
             return;
         noteFiles(plan);
+        m_planned = { mac };
         printPlan({ mac }, files);
         if (!confirm(QStringLiteral("Are you sure this device to update firmware?")))
             return;
@@ -463,6 +469,7 @@ void CliRunner::runUpgrade()
     if (!plan.jsonRequests().isEmpty() && !obtainManagePassword())
         return;
     noteFiles(plan);
+    m_planned = QSet<MAC>(reached.cbegin(), reached.cend());
     printPlan(reached, files);
     if (!confirm(QStringLiteral("Are you sure the devices to update firmware?")))
         return;
@@ -485,10 +492,9 @@ void CliRunner::runSettings()
         refuse(NoActionable);
         return;
     }
-    const QJsonObject request = settings
-        ? SettingsRequest::build(
-            m_args.settings(), m_password, group ? QString() : m_devices->ap(macs.first())->info().ip)
-        : SettingsRequest::passwordChange(m_password, m_newPassword);
+    const QJsonObject request = settings ? SettingsRequest::build(m_args.settings(), m_password,
+                                    group ? QString() : m_devices->ap(macs.first())->info().ip)
+                                         : SettingsRequest::passwordChange(m_password, m_newPassword);
     printPlan(macs);
     const QString devices = macs.size() == 1 ? QStringLiteral("device") : QStringLiteral("devices");
     const QString question = settings
@@ -508,7 +514,8 @@ bool CliRunner::confirm(const QString &question)
     if (m_args.yes())
         return true;
     if (!Terminal::isInteractive()) {
-        refuse(QStringLiteral("%1\nconfirmation needed: answer on a terminal, or give --yes").arg(question), UsageError);
+        refuse(QStringLiteral("%1\nconfirmation needed: answer on a terminal, or give --yes").arg(question),
+            UsageError);
         return false;
     }
     QString answer;
@@ -555,8 +562,12 @@ void CliRunner::handleOutcome(const FleetOperations::Outcome &outcome)
         refuse(AdapterFailed);
         return;
     }
-    for (MAC mac : outcome.leftOut)
-        printResult(mac, QStringLiteral("Not sent: no firmware file, or the request could not be queued"), true);
+    // Devices without a file were reported with the plan; these are the ones whose request could
+    // not be queued.
+    for (MAC mac : outcome.leftOut) {
+        if (m_planned.contains(mac))
+            printResult(mac, QStringLiteral("Not sent: the request could not be queued"), true);
+    }
     connect(m_center, &CommunicationCenter::sendsFinished, this, &CliRunner::onSendsFinished);
     for (MAC mac : outcome.devices) {
         Tracked tracked;
@@ -567,7 +578,8 @@ void CliRunner::handleOutcome(const FleetOperations::Outcome &outcome)
         m_tracked.insert(mac, tracked);
         m_progress->add(mac, action());
         connect(tracked.ap.data(), &AP::endAction, this, &CliRunner::onDeviceEnd);
-        connect(tracked.ap.data(), &AP::statusChanged, this, [this, mac](APStatus status) { onDeviceStatus(mac, status); });
+        connect(tracked.ap.data(), &AP::statusChanged, this,
+            [this, mac](APStatus status) { onDeviceStatus(mac, status); });
     }
     qCDebug(lcCli) << "sent to" << outcome.devices.size() << "devices in" << outcome.requests << "requests";
     if (m_args.verbose())
@@ -691,7 +703,8 @@ void CliRunner::interrupt()
 bool CliRunner::webServerAccepts() const
 {
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), OperationRequests::webServerPort().toUShort());
+    socket.connectToHost(
+        QHostAddress(QHostAddress::LocalHost), OperationRequests::webServerPort().toUShort());
     const bool accepted = socket.waitForConnected(WebServerPollMs);
     socket.abort();
     return accepted;
@@ -712,9 +725,10 @@ void CliRunner::ensureWebServer(const std::function<void()> &then)
         if (error != QProcess::FailedToStart || !m_webServerOurs || m_sendsDone || !m_tracked.isEmpty())
             return;
         m_webServerOurs = false;
-        refuse(QStringLiteral("The firmware web server could not be started (%1): is the \"webserver\" folder "
-                              "with its runtime beside the program?")
-                   .arg(m_web->errorString()));
+        refuse(
+            QStringLiteral("The firmware web server could not be started (%1): is the \"webserver\" folder "
+                           "with its runtime beside the program?")
+                .arg(m_web->errorString()));
     });
     m_webServerOurs = true;
     if (m_args.verbose())
@@ -770,7 +784,8 @@ QString CliRunner::describe(MAC mac) const
     return parts.join(QStringLiteral("  "));
 }
 
-void CliRunner::reportLeftOut(const QList<MAC> &reached, const std::function<std::pair<QString, bool>(MAC)> &reason)
+void CliRunner::reportLeftOut(
+    const QList<MAC> &reached, const std::function<std::pair<QString, bool>(MAC)> &reason)
 {
     for (MAC mac : qAsConst(m_named)) {
         if (reached.contains(mac))
@@ -787,7 +802,9 @@ void CliRunner::printPlan(const QList<MAC> &macs, const QHash<MAC, QString> &ext
 {
     if (m_args.yes() && !m_args.verbose())
         return;
-    m_err << QStringLiteral("%1: %2 %3").arg(m_args.commandName()).arg(macs.size())
+    m_err << QStringLiteral("%1: %2 %3")
+                 .arg(m_args.commandName())
+                 .arg(macs.size())
                  .arg(macs.size() == 1 ? QStringLiteral("device") : QStringLiteral("devices"))
           << Qt::endl;
     for (MAC mac : macs) {

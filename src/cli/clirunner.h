@@ -146,6 +146,7 @@ private:
     QSet<MAC> m_awaitingIdentity;
     QList<MAC> m_named; // --mac devices that are listed
     QList<MAC> m_notFound;
+    QSet<MAC> m_planned; // upgrade: the devices the plan gives a file
     std::function<FleetOperations::Outcome()> m_sendStep;
     QHash<MAC, Tracked> m_tracked;
     bool m_sendsDone = false;

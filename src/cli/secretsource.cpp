@@ -31,7 +31,8 @@ bool SecretSource::obtain(const QString &file, const char *variable, const QStri
         return true;
     }
     if (!Terminal::isInteractive()) {
-        *error = QStringLiteral("no %1: give it in a file (see --help), in the variable %2, or run on a terminal")
+        *error = QStringLiteral(
+            "no %1: give it in a file (see --help), in the variable %2, or run on a terminal")
                      .arg(what, QString::fromLatin1(variable));
         return false;
     }

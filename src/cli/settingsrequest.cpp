@@ -115,7 +115,8 @@ QString SettingsRequest::passwordChangeError(const QString &currentPassword, con
 QJsonObject SettingsRequest::passwordChange(const QString &currentPassword, const QString &newPassword)
 {
     return { { QStringLiteral("AuthPassword"), currentPassword },
-        { QStringLiteral("ModifyPassword"), newPassword }, { QStringLiteral("Action"), QStringLiteral("QuickSetting") } };
+        { QStringLiteral("ModifyPassword"), newPassword },
+        { QStringLiteral("Action"), QStringLiteral("QuickSetting") } };
 }
 
 } // namespace norvex::regist

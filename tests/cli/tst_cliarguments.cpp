@@ -70,9 +70,9 @@ void TestCliArguments::accepted_data()
     QTest::newRow("command after the MACs")
         << words("--mac 02:10:00:00:00:01 021000000002 password") << CliArguments::Password
         << CliArguments::Table << CliArguments::DefaultSeconds << MacList { A, B } << false << false;
-    QTest::newRow("help wins over mistakes") << words("reboot --bogus --help") << CliArguments::Help
-                                             << CliArguments::Table << CliArguments::DefaultSeconds
-                                             << MacList {} << false << false;
+    QTest::newRow("help wins over mistakes")
+        << words("reboot --bogus --help") << CliArguments::Help << CliArguments::Table
+        << CliArguments::DefaultSeconds << MacList {} << false << false;
     QTest::newRow("help command") << words("help") << CliArguments::Help << CliArguments::Table
                                   << CliArguments::DefaultSeconds << MacList {} << false << false;
 }
@@ -103,7 +103,8 @@ void TestCliArguments::usageErrors_data()
     QTest::newRow("short option") << words("scan -v") << "unknown option: -v";
     QTest::newRow("missing value") << words("scan --seconds") << "--seconds needs a value";
     QTest::newRow("seconds zero") << words("scan --seconds 0") << "--seconds: a whole number from 1 to 600";
-    QTest::newRow("seconds text") << words("scan --seconds five") << "--seconds: a whole number from 1 to 600";
+    QTest::newRow("seconds text") << words("scan --seconds five")
+                                  << "--seconds: a whole number from 1 to 600";
     QTest::newRow("flag with value") << words("scan --json=yes") << "--json takes no value";
     QTest::newRow("two formats") << words("scan --json --csv") << "--json and --csv exclude each other";
     QTest::newRow("option twice") << words("scan --seconds 2 --seconds 3") << "--seconds given twice";
@@ -119,20 +120,21 @@ void TestCliArguments::usageErrors_data()
     QTest::newRow("mac and all") << words("reboot --all --mac 02:10:00:00:00:01")
                                  << "--mac and --all exclude each other";
     QTest::newRow("bad mac") << words("reboot --mac 02:10:00:00:01") << "not a MAC address: 02:10:00:00:01";
-    QTest::newRow("bad mac in a list") << words("reboot --mac 02:10:00:00:00:01,zz")
-                                       << "not a MAC address: zz";
-    QTest::newRow("scan takes no devices") << words("scan --mac 02:10:00:00:00:01")
-                                           << "scan does not take --mac";
-    QTest::newRow("firmware does not scan") << words("firmware --seconds 3") << "firmware does not take --seconds";
-    QTest::newRow("reboot takes no settings") << words("reboot --all --ssid-2g x")
-                                              << "reboot does not take --ssid-2g";
+    QTest::newRow("bad mac in a list")
+        << words("reboot --mac 02:10:00:00:00:01,zz") << "not a MAC address: zz";
+    QTest::newRow("scan takes no devices")
+        << words("scan --mac 02:10:00:00:00:01") << "scan does not take --mac";
+    QTest::newRow("firmware does not scan")
+        << words("firmware --seconds 3") << "firmware does not take --seconds";
+    QTest::newRow("reboot takes no settings")
+        << words("reboot --all --ssid-2g x") << "reboot does not take --ssid-2g";
     QTest::newRow("new password file only for password")
         << words("settings --all --mask 255.0.0.0 --new-password-file f")
         << "settings does not take --new-password-file";
-    QTest::newRow("serve seconds only for upgrade") << words("reboot --all --serve-seconds 3")
-                                                    << "reboot does not take --serve-seconds";
-    QTest::newRow("transition without wait") << words("reboot --all --transition-seconds 5")
-                                             << "--transition-seconds needs --wait-back";
+    QTest::newRow("serve seconds only for upgrade")
+        << words("reboot --all --serve-seconds 3") << "reboot does not take --serve-seconds";
+    QTest::newRow("transition without wait")
+        << words("reboot --all --transition-seconds 5") << "--transition-seconds needs --wait-back";
     QTest::newRow("settings without values") << words("settings --all") << "settings: nothing to set";
     QTest::newRow("name for a group") << words("settings --all --name lobby")
                                       << "--name, --ip, --channel-2g and --channel-5g set one device: give "
@@ -140,8 +142,9 @@ void TestCliArguments::usageErrors_data()
     QTest::newRow("channel for two devices")
         << words("settings --mac 02:10:00:00:00:01,02:10:00:00:00:02 --channel-2g 6")
         << "--name, --ip, --channel-2g and --channel-5g set one device: give exactly one --mac";
-    QTest::newRow("channel 2g out of list") << words("settings --mac 021000000001 --channel-2g 14")
-                                            << "--channel-2g: one of auto, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13";
+    QTest::newRow("channel 2g out of list")
+        << words("settings --mac 021000000001 --channel-2g 14")
+        << "--channel-2g: one of auto, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13";
     QTest::newRow("channel 5g out of list") << words("settings --mac 021000000001 --channel-5g 36")
                                             << "--channel-5g: one of auto, 149, 153, 157, 161, 165";
     QTest::newRow("tx power") << words("settings --all --txpower-5g 60")
@@ -153,9 +156,12 @@ void TestCliArguments::usageErrors_data()
                                    << "Ip address is not valid ip address";
     QTest::newRow("ip octet range") << words("settings --mac 021000000001 --ip 192.168.1.256")
                                     << "Ip address is not valid ip address";
-    QTest::newRow("mask with a gap") << words("settings --all --mask 255.0.255.0") << "The subnet mask is not valid";
-    QTest::newRow("mask incomplete") << words("settings --all --mask 255.255.255.") << "The subnet mask is not valid";
-    QTest::newRow("gateway") << words("settings --all --gateway 10..0.1") << "Gateway is not valid ip address";
+    QTest::newRow("mask with a gap") << words("settings --all --mask 255.0.255.0")
+                                     << "The subnet mask is not valid";
+    QTest::newRow("mask incomplete") << words("settings --all --mask 255.255.255.")
+                                     << "The subnet mask is not valid";
+    QTest::newRow("gateway") << words("settings --all --gateway 10..0.1")
+                             << "Gateway is not valid ip address";
     QTest::newRow("ssid characters")
         << words("settings --all --ssid-2g what?")
         << "2G SSID can only contain Chinese, English, digital and the following special character: "
@@ -188,15 +194,17 @@ void TestCliArguments::settingsValues_data()
                                   << QVariant(0);
     QTest::newRow("channel 5g") << words("settings --mac 021000000001 --channel-5g 161") << "channel5g"
                                 << QVariant(161);
-    QTest::newRow("power with percent") << words("settings --all --txpower-2g 75%") << "txPower2g" << QVariant(75);
-    QTest::newRow("schedule disable") << words("settings --all --reboot-schedule disable") << "rebootSchedule"
-                                      << QVariant(0);
+    QTest::newRow("power with percent")
+        << words("settings --all --txpower-2g 75%") << "txPower2g" << QVariant(75);
+    QTest::newRow("schedule disable")
+        << words("settings --all --reboot-schedule disable") << "rebootSchedule" << QVariant(0);
     QTest::newRow("schedule days") << words("settings --all --reboot-schedule 4") << "rebootSchedule"
                                    << QVariant(4);
     QTest::newRow("mask /32") << words("settings --all --mask 255.255.255.255") << "mask"
                               << QVariant(QStringLiteral("255.255.255.255"));
-    QTest::newRow("ssid with CJK and dash") << QStringList { QStringLiteral("settings"), QStringLiteral("--all"),
-        QStringLiteral("--ssid-5g=\u4e2d\u6587-5G") } << "ssid5g" << QVariant(QStringLiteral("\u4e2d\u6587-5G"));
+    QTest::newRow("ssid with CJK and dash") << QStringList { QStringLiteral("settings"),
+        QStringLiteral("--all"), QStringLiteral("--ssid-5g=\u4e2d\u6587-5G") }
+                                            << "ssid5g" << QVariant(QStringLiteral("\u4e2d\u6587-5G"));
 }
 
 void TestCliArguments::settingsValues()
@@ -242,13 +250,15 @@ void TestCliArguments::emptyValuesAndSpaces()
         QStringLiteral("--ssid-2g"), QStringLiteral("Guest ") });
     QCOMPARE(trailing.error(), QStringLiteral("2G SSID front and rear ends can't not be space character"));
 
-    const CliArguments emptySsid = CliArguments::parse(
-        { QStringLiteral("settings"), QStringLiteral("--all"), QStringLiteral("--ssid-5g="), });
+    const CliArguments emptySsid = CliArguments::parse({
+        QStringLiteral("settings"),
+        QStringLiteral("--all"),
+        QStringLiteral("--ssid-5g="),
+    });
     QCOMPARE(emptySsid.error(), QStringLiteral("5G SSID can not be null or empty"));
 
-    const CliArguments emptyIp = CliArguments::parse(
-        { QStringLiteral("settings"), QStringLiteral("--mac"), QStringLiteral("021000000001"),
-            QStringLiteral("--ip"), QString() });
+    const CliArguments emptyIp = CliArguments::parse({ QStringLiteral("settings"), QStringLiteral("--mac"),
+        QStringLiteral("021000000001"), QStringLiteral("--ip"), QString() });
     QCOMPARE(emptyIp.error(), QStringLiteral("Ip address can not be null or empty"));
 }
 

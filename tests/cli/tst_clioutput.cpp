@@ -60,31 +60,55 @@ void TestCliOutput::deviceRow_data()
     QTest::addColumn<QString>("svn");
 
     const APInfo dual = jsonDevice();
-    QTest::newRow("dual band, auto") << dual << "Auto/44" << "7" << "X1 V1.0.3.1148" << "json" << "1148";
+    QTest::newRow("dual band, auto") << dual << "Auto/44"
+                                     << "7"
+                                     << "X1 V1.0.3.1148"
+                                     << "json"
+                                     << "1148";
 
     APInfo only5g = dual;
     only5g.ssid2g.clear();
     only5g.key2g.clear();
     only5g.channel2g = -1;
     only5g.channel5g = 0;
-    QTest::newRow("2.4 GHz absent shows 5 GHz") << only5g << "Auto" << "7" << "X1 V1.0.3.1148" << "json" << "1148";
+    QTest::newRow("2.4 GHz absent shows 5 GHz") << only5g << "Auto"
+                                                << "7"
+                                                << "X1 V1.0.3.1148"
+                                                << "json"
+                                                << "1148";
 
     APInfo noRadio = only5g;
     noRadio.ssid5g.clear();
     noRadio.channel5g = -1;
     noRadio.fmVersion.clear();
-    QTest::newRow("no radio, empty version") << noRadio << "" << "7" << "X1 .1148" << "json" << "1148";
+    QTest::newRow("no radio, empty version") << noRadio << ""
+                                             << "7"
+                                             << "X1 .1148"
+                                             << "json"
+                                             << "1148";
 
     APInfo announce = dual;
     announce.protocolType = 22;
     announce.softModel.clear();
-    QTest::newRow("announcing device: no clients") << announce << "Auto/44" << "" << "" << "announce" << "1148";
+    QTest::newRow("announcing device: no clients") << announce << "Auto/44"
+                                                   << ""
+                                                   << ""
+                                                   << "announce"
+                                                   << "1148";
 
     APInfo v1(QStringLiteral("10.77.1.1"), 0x02AA10000001, false);
-    QTest::newRow("version-1 before its identity") << v1 << "" << "" << "" << "v1" << "";
+    QTest::newRow("version-1 before its identity") << v1 << ""
+                                                   << ""
+                                                   << ""
+                                                   << "v1"
+                                                   << "";
     v1.csid = QStringLiteral("RQT203A");
     v1.svn = 900;
-    QTest::newRow("version-1 with identity") << v1 << "" << "" << "" << "v1" << "900";
+    QTest::newRow("version-1 with identity") << v1 << ""
+                                             << ""
+                                             << ""
+                                             << "v1"
+                                             << "900";
 }
 
 void TestCliOutput::deviceRow()
@@ -108,11 +132,11 @@ void TestCliOutput::deviceListFormats()
 
     QCOMPARE(CliOutput::devices(rows, CliArguments::Table),
         QString("Name   IP         MAC                Channel  Clients  Device Info     Protocol  CSID     "
-                       "SVN   Latest\n"
-                       "lobby  10.0.0.7   02:AA:17:00:00:01  Auto/44  7        X1 V1.0.3.1148  json      RQT201A  "
-                       "1148  yes\n"
-                       "       10.77.1.1  02:AA:10:00:00:01" + QString(36, QLatin1Char(' ')) + "v1"
-                       + QString(23, QLatin1Char(' ')) + "no\n"));
+                "SVN   Latest\n"
+                "lobby  10.0.0.7   02:AA:17:00:00:01  Auto/44  7        X1 V1.0.3.1148  json      RQT201A  "
+                "1148  yes\n"
+                "       10.77.1.1  02:AA:10:00:00:01"
+            + QString(36, QLatin1Char(' ')) + "v1" + QString(23, QLatin1Char(' ')) + "no\n"));
 
     QCOMPARE(CliOutput::devices(rows, CliArguments::Csv),
         QStringLiteral("Name,IP,MAC,Channel,Clients,Device Info,Protocol,CSID,SVN,Latest\n"
@@ -120,7 +144,8 @@ void TestCliOutput::deviceListFormats()
                        ",10.77.1.1,02:AA:10:00:00:01,,,,v1,,,no\n"));
 
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(CliOutput::devices(rows, CliArguments::Json).toUtf8(), &error);
+    const QJsonDocument doc
+        = QJsonDocument::fromJson(CliOutput::devices(rows, CliArguments::Json).toUtf8(), &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
     const QJsonArray array = doc.array();
     QCOMPARE(array.size(), 2);
@@ -147,8 +172,10 @@ void TestCliOutput::firmwareFormats()
         QStringLiteral("RQT201A"), false, 2, QStringLiteral("fedcba9876543210fedcba9876543210") };
     const QString table = CliOutput::firmware({ stable, step }, CliArguments::Table);
     QVERIFY(table.startsWith(QStringLiteral("File")));
-    QVERIFY(table.contains(QStringLiteral("  RQT201A  1100  transition 2  fedcba9876543210fedcba9876543210\n")));
-    QVERIFY(table.contains(QStringLiteral("  RQT201A  1148  stable        0123456789abcdef0123456789abcdef\n")));
+    QVERIFY(
+        table.contains(QStringLiteral("  RQT201A  1100  transition 2  fedcba9876543210fedcba9876543210\n")));
+    QVERIFY(
+        table.contains(QStringLiteral("  RQT201A  1148  stable        0123456789abcdef0123456789abcdef\n")));
 
     QCOMPARE(CliOutput::firmware({ step }, CliArguments::Csv),
         QStringLiteral("File,CSID,SVN,Kind,MD5\nX_RQT201A_a_b_c_d_e_V1.0.1100_f_g_Transition_2.web,RQT201A,"
@@ -169,8 +196,8 @@ void TestCliOutput::resultLines_data()
     QTest::addColumn<QString>("line");
 
     CliOutput::DeviceResult refused { QStringLiteral("02:AA:17:00:00:01"), QStringLiteral("10.0.0.7"),
-        QStringLiteral("lobby, east"), QStringLiteral("reboot"), CliOutput::actionResultText(PasswordError), 1,
-        true };
+        QStringLiteral("lobby, east"), QStringLiteral("reboot"), CliOutput::actionResultText(PasswordError),
+        1, true };
     QTest::newRow("table") << refused << CliArguments::Table
                            << "02:AA:17:00:00:01  10.0.0.7  lobby, east  Password error!";
     QTest::newRow("csv") << refused << CliArguments::Csv
@@ -190,11 +217,12 @@ void TestCliOutput::resultLines_data()
     CliOutput::DeviceResult timeout = refused;
     timeout.result = CliOutput::actionResultText(Timeout);
     timeout.name.clear();
-    QTest::newRow("timeout") << timeout << CliArguments::Table << "02:AA:17:00:00:01  10.0.0.7  Operation timeout!";
+    QTest::newRow("timeout") << timeout << CliArguments::Table
+                             << "02:AA:17:00:00:01  10.0.0.7  Operation timeout!";
     CliOutput::DeviceResult own = refused;
     own.result = CliOutput::actionResultText(ActionResult(3));
-    QTest::newRow("device's own code") << own << CliArguments::Table
-                                       << "02:AA:17:00:00:01  10.0.0.7  lobby, east  Failed (result 3)";
+    QTest::newRow("device's own code")
+        << own << CliArguments::Table << "02:AA:17:00:00:01  10.0.0.7  lobby, east  Failed (result 3)";
     CliOutput::DeviceResult fine = refused;
     fine.result = CliOutput::actionResultText(Success);
     fine.failed = false;
@@ -238,8 +266,8 @@ void TestCliOutput::tableKeepsNetworkTextsHarmless()
     QCOMPARE(table.count(QLatin1Char('\n')), 2);
     QVERIFY(table.contains(QStringLiteral("evil?[2Jname?second")));
 
-    CliOutput::DeviceResult result { QStringLiteral("02:AA:17:00:00:01"), QStringLiteral("10.0.0.7"), info.name,
-        QStringLiteral("reboot"), QStringLiteral("Success"), 0, false };
+    CliOutput::DeviceResult result { QStringLiteral("02:AA:17:00:00:01"), QStringLiteral("10.0.0.7"),
+        info.name, QStringLiteral("reboot"), QStringLiteral("Success"), 0, false };
     QCOMPARE(CliOutput::resultLine(result, CliArguments::Table),
         QStringLiteral("02:AA:17:00:00:01  10.0.0.7  evil?[2Jname?second  Success"));
     // JSON escapes what it carries; the text itself is kept.

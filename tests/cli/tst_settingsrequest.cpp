@@ -85,19 +85,32 @@ void TestSettingsRequest::passwords_data()
     QTest::addColumn<QString>("manageError");
     QTest::addColumn<QString>("changeError");
 
-    QTest::newRow("fine") << "old-pw" << "n" << "" << "";
-    QTest::newRow("empty current") << "" << "new-pw" << "Manage password can not be null or empty"
+    QTest::newRow("fine") << "old-pw"
+                          << "n"
+                          << ""
+                          << "";
+    QTest::newRow("empty current") << ""
+                                   << "new-pw"
+                                   << "Manage password can not be null or empty"
                                    << "Original Password can not be null or empty";
     // The new password is checked first, as in the change-password dialog.
-    QTest::newRow("both empty") << "" << "" << "Manage password can not be null or empty"
+    QTest::newRow("both empty") << ""
+                                << ""
+                                << "Manage password can not be null or empty"
                                 << "New Password can not be null or empty";
-    QTest::newRow("semicolon") << "a;b" << "ok" << "Manage Password can't not be space ~$%\"<>`\\;',/ character"
+    QTest::newRow("semicolon") << "a;b"
+                               << "ok"
+                               << "Manage Password can't not be space ~$%\"<>`\\;',/ character"
                                << "Original Password can't not be space ~$%\"<>`\\;',/ character";
-    QTest::newRow("space in the new one") << "ok" << "new pw" << ""
+    QTest::newRow("space in the new one") << "ok"
+                                          << "new pw"
+                                          << ""
                                           << "New Password can't not be space ~$%\"<>`\\;',/ character";
-    QTest::newRow("wide character") << "pw\u4e2d" << "ok"
-                                    << "Manage Password can't not be angle of characters and Chinese characters"
-                                    << "Original Password can't not be angle of characters and Chinese characters";
+    QTest::newRow("wide character")
+        << "pw\u4e2d"
+        << "ok"
+        << "Manage Password can't not be angle of characters and Chinese characters"
+        << "Original Password can't not be angle of characters and Chinese characters";
 }
 
 void TestSettingsRequest::passwords()
@@ -156,9 +169,11 @@ void TestSettingsRequest::sourcesInOrder()
     qputenv("TAVRINEL_TEST_SECRET", "from-variable");
     QString secret;
     QString error;
-    QVERIFY(SecretSource::obtain(path, "TAVRINEL_TEST_SECRET", QStringLiteral("password"), false, &secret, &error));
+    QVERIFY(SecretSource::obtain(
+        path, "TAVRINEL_TEST_SECRET", QStringLiteral("password"), false, &secret, &error));
     QCOMPARE(secret, QStringLiteral("from-file"));
-    QVERIFY(SecretSource::obtain(QString(), "TAVRINEL_TEST_SECRET", QStringLiteral("password"), false, &secret, &error));
+    QVERIFY(SecretSource::obtain(
+        QString(), "TAVRINEL_TEST_SECRET", QStringLiteral("password"), false, &secret, &error));
     QCOMPARE(secret, QStringLiteral("from-variable"));
     qunsetenv("TAVRINEL_TEST_SECRET");
 
@@ -167,10 +182,12 @@ void TestSettingsRequest::sourcesInOrder()
     QVERIFY2(error.startsWith(QStringLiteral("cannot read ")), qPrintable(error));
 
     // ctest runs without a terminal on standard input.
-    QVERIFY(!SecretSource::obtain(QString(), "TAVRINEL_TEST_SECRET", QStringLiteral("password"), false, &secret, &error));
+    QVERIFY(!SecretSource::obtain(
+        QString(), "TAVRINEL_TEST_SECRET", QStringLiteral("password"), false, &secret, &error));
     QCOMPARE(error,
-        QStringLiteral("no password: give it in a file (see --help), in the variable TAVRINEL_TEST_SECRET, or run "
-                       "on a terminal"));
+        QStringLiteral(
+            "no password: give it in a file (see --help), in the variable TAVRINEL_TEST_SECRET, or run "
+            "on a terminal"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsRequest)

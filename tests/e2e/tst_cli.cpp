@@ -71,18 +71,23 @@ QJsonArray standardDevices()
 {
     QJsonArray devices;
     devices.append(device(QStringLiteral("json"), J1, QStringLiteral("10.77.9.1"),
-        { { QStringLiteral("fields"), QJsonObject { { QStringLiteral("APName"), QStringLiteral("lobby") } } } }));
+        { { QStringLiteral("fields"),
+            QJsonObject { { QStringLiteral("APName"), QStringLiteral("lobby") } } } }));
     devices.append(device(QStringLiteral("json"), J2, QStringLiteral("10.77.9.2"),
-        { { QStringLiteral("fields"), QJsonObject { { QStringLiteral("APName"), QStringLiteral("hall") } } } }));
+        { { QStringLiteral("fields"),
+            QJsonObject { { QStringLiteral("APName"), QStringLiteral("hall") } } } }));
     devices.append(device(QStringLiteral("json"), J3, QStringLiteral("10.77.9.3"),
-        { { QStringLiteral("fields"), QJsonObject { { QStringLiteral("APName"), QStringLiteral("yard") } } } }));
+        { { QStringLiteral("fields"),
+            QJsonObject { { QStringLiteral("APName"), QStringLiteral("yard") } } } }));
     devices.append(device(QStringLiteral("announce"), A1, QStringLiteral("10.77.9.11")));
     devices.append(device(QStringLiteral("v1"), V1, NetnsHarness::version1Address(0),
         { { QStringLiteral("csid"), QStringLiteral("RQT203A") }, { QStringLiteral("svn"), 900 } }));
     devices.append(device(QStringLiteral("v1"), V2, NetnsHarness::version1Address(1),
         { { QStringLiteral("csid"), QStringLiteral("RQT203A") }, { QStringLiteral("svn"), 901 } }));
-    devices.append(device(QStringLiteral("json"), BadJson, QStringLiteral("10.77.9.21"), corrupt(QStringLiteral("length"))));
-    devices.append(device(QStringLiteral("v1"), BadV1, NetnsHarness::version1Address(2), corrupt(QStringLiteral("header"))));
+    devices.append(device(
+        QStringLiteral("json"), BadJson, QStringLiteral("10.77.9.21"), corrupt(QStringLiteral("length"))));
+    devices.append(device(
+        QStringLiteral("v1"), BadV1, NetnsHarness::version1Address(2), corrupt(QStringLiteral("header"))));
     return devices;
 }
 
@@ -176,7 +181,8 @@ Run TestCliE2e::cli(const QStringList &arguments, const Environment &environment
     if (!process.waitForStarted(10000) || !(finished.count() > 0 || finished.wait(timeoutMs))) {
         process.kill();
         process.waitForFinished(3000);
-        run.err = QStringLiteral("tavrinel-cli did not finish: ") + QString::fromUtf8(process.readAllStandardError());
+        run.err = QStringLiteral("tavrinel-cli did not finish: ")
+            + QString::fromUtf8(process.readAllStandardError());
         return run;
     }
     run.out = QString::fromUtf8(process.readAllStandardOutput());
@@ -202,7 +208,8 @@ QSet<QString> TestCliE2e::listedMacs(const Run &run) const
 
 QJsonArray TestCliE2e::scanJson()
 {
-    const Run run = cli({ QStringLiteral("scan"), QStringLiteral("--json"), QStringLiteral("--seconds"), Collect });
+    const Run run
+        = cli({ QStringLiteral("scan"), QStringLiteral("--json"), QStringLiteral("--seconds"), Collect });
     if (run.exitCode != 0)
         qWarning("scan failed: %s", qPrintable(run.err));
     return QJsonDocument::fromJson(run.out.toUtf8()).array();
@@ -241,15 +248,18 @@ void TestCliE2e::initTestCase()
     m_program = QDir(m_appDir).filePath(QStringLiteral("tavrinel-cli"));
     QVERIFY2(QFile::copy(QDir(bin).filePath(QStringLiteral("tavrinel-cli")), m_program), qPrintable(bin));
     // The JSON devices run RQT201A 1000 and the announcing one reports RQT207A 1148: both newest.
-    QVERIFY(writeFile(firmware + QStringLiteral("/X_RQT201A_a_b_c_d_e_V1.0.1000_f_g_Stable.web"), "stable 1000"));
-    QVERIFY(writeFile(firmware + QStringLiteral("/X_RQT207A_a_b_c_d_e_V1.0.1148_f_g_Stable.web"), "stable 1148"));
-    QVERIFY(writeFile(firmware + QStringLiteral("/X_RQT203A_a_b_c_d_e_V1.0.905_f_g_Stable.web"),
-        QByteArray(200000, 'v')));
+    QVERIFY(
+        writeFile(firmware + QStringLiteral("/X_RQT201A_a_b_c_d_e_V1.0.1000_f_g_Stable.web"), "stable 1000"));
+    QVERIFY(
+        writeFile(firmware + QStringLiteral("/X_RQT207A_a_b_c_d_e_V1.0.1148_f_g_Stable.web"), "stable 1148"));
+    QVERIFY(writeFile(
+        firmware + QStringLiteral("/X_RQT203A_a_b_c_d_e_V1.0.905_f_g_Stable.web"), QByteArray(200000, 'v')));
 
     // The web application, for the upgrade: its small files copied, node_modules and runtime linked.
     const QString built = QDir(bin).filePath(QStringLiteral("webserver"));
     const QString runtime = QDir(built).filePath(QStringLiteral("node"));
-    if (QFileInfo(runtime).isExecutable() && QFileInfo::exists(built + QStringLiteral("/node_modules/forever"))) {
+    if (QFileInfo(runtime).isExecutable()
+        && QFileInfo::exists(built + QStringLiteral("/node_modules/forever"))) {
         QVERIFY(QFile::copy(built + QStringLiteral("/app.js"), web + QStringLiteral("/app.js")));
         QVERIFY(QFile::copy(built + QStringLiteral("/bin/www"), web + QStringLiteral("/bin/www")));
         QVERIFY(QFile::link(QFileInfo(built + QStringLiteral("/node_modules")).canonicalFilePath(),
@@ -278,7 +288,8 @@ void TestCliE2e::cleanup()
 void TestCliE2e::scanListsExactlyTheFleet()
 {
     QVERIFY(startSim(standardDevices()));
-    const Run run = cli({ QStringLiteral("scan"), QStringLiteral("--json"), QStringLiteral("--seconds"), Collect });
+    const Run run
+        = cli({ QStringLiteral("scan"), QStringLiteral("--json"), QStringLiteral("--seconds"), Collect });
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     const QSet<QString> expected { text(J1), text(J2), text(J3), text(A1), text(V1), text(V2) };
     QCOMPARE(listedMacs(run), expected);
@@ -321,11 +332,13 @@ void TestCliE2e::scanCsvAndVerbose()
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     const QStringList lines = run.outLines();
     QCOMPARE(lines.size(), 7);
-    QCOMPARE(lines.first(), QStringLiteral("Name,IP,MAC,Channel,Clients,Device Info,Protocol,CSID,SVN,Latest"));
+    QCOMPARE(
+        lines.first(), QStringLiteral("Name,IP,MAC,Channel,Clients,Device Info,Protocol,CSID,SVN,Latest"));
     QVERIFY2(lines.at(1).startsWith(QStringLiteral("lobby,10.77.9.1,") + text(J1) + QLatin1Char(',')),
         qPrintable(lines.at(1)));
     // The figures of the scan on stderr.
-    QVERIFY2(run.err.contains(QStringLiteral("listed: 6 devices (3 json, 1 announce, 2 version-1)")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("listed: 6 devices (3 json, 1 announce, 2 version-1)")),
+        qPrintable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("version-1 identities: 2 of 2 answered")), qPrintable(run.err));
     QRegularExpression dropped(QStringLiteral("malformed dropped: ([0-9]+)"));
     const auto match = dropped.match(run.err);
@@ -336,13 +349,15 @@ void TestCliE2e::scanCsvAndVerbose()
 void TestCliE2e::rebootAllSucceeds()
 {
     QVERIFY(startSim(standardDevices()));
-    const Run run = withPassword({ QStringLiteral("reboot"), QStringLiteral("--all"), QStringLiteral("--yes") });
+    const Run run
+        = withPassword({ QStringLiteral("reboot"), QStringLiteral("--all"), QStringLiteral("--yes") });
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
     // One line per device the reboot applies to; the version-1 devices take none.
     QCOMPARE(run.outLines().size(), 4);
     for (MAC mac : { J1, J2, J3 })
         QVERIFY2(resultOf(run, mac).endsWith(QStringLiteral("  Success")), qPrintable(run.out));
-    QVERIFY2(resultOf(run, A1).endsWith(QStringLiteral("  Sent (this device does not answer)")), qPrintable(run.out));
+    QVERIFY2(resultOf(run, A1).endsWith(QStringLiteral("  Sent (this device does not answer)")),
+        qPrintable(run.out));
     QVERIFY2(run.err.contains(QStringLiteral("not included: ") + text(V1)), qPrintable(run.err));
     QVERIFY(run.err.contains(QStringLiteral("Rebooting: 4 of 4 done")));
 
@@ -350,7 +365,8 @@ void TestCliE2e::rebootAllSucceeds()
     const QVector<QJsonObject> sent = requests(QStringLiteral("RebootSystem"));
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().value(QStringLiteral("APMACLIST")).toArray().size(), 4);
-    QVERIFY(sent.first().value(QStringLiteral("AuthPassword")).toString().startsWith(QStringLiteral("sha256:")));
+    QVERIFY(
+        sent.first().value(QStringLiteral("AuthPassword")).toString().startsWith(QStringLiteral("sha256:")));
     QCOMPARE(m_sim->linesWhere(QStringLiteral("why"), QStringLiteral("reboot")).size(), 4);
 }
 
@@ -365,8 +381,9 @@ void TestCliE2e::wrongPasswordFailsForThoseDevices()
     // The password from a file; J3 has another one.
     const QString file = QDir(m_tmp.path()).filePath(QStringLiteral("pw"));
     QVERIFY(writeFile(file, Password.toUtf8() + "\n"));
-    Run run = cli({ QStringLiteral("reboot"), QStringLiteral("--mac"), text(J1), text(J3), QStringLiteral("--yes"),
-        QStringLiteral("--password-file"), file, QStringLiteral("--seconds"), Collect });
+    Run run = cli(
+        { QStringLiteral("reboot"), QStringLiteral("--mac"), text(J1), text(J3), QStringLiteral("--yes"),
+            QStringLiteral("--password-file"), file, QStringLiteral("--seconds"), Collect });
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(resultOf(run, J1).endsWith(QStringLiteral("lobby  Success")), qPrintable(run.out));
     QVERIFY2(resultOf(run, J3).endsWith(QStringLiteral("yard  Password error!")), qPrintable(run.out));
@@ -387,9 +404,10 @@ void TestCliE2e::wrongPasswordFailsForThoseDevices()
 void TestCliE2e::settingsReachTheDevice()
 {
     QVERIFY(startSim(standardDevices()));
-    const Run run = withPassword({ QStringLiteral("settings"), QStringLiteral("--mac"), text(J2),
-        QStringLiteral("--name"), QStringLiteral("hall two"), QStringLiteral("--channel-2g"), QStringLiteral("11"),
-        QStringLiteral("--ssid-5g"), QStringLiteral("Guest 5"), QStringLiteral("--yes") });
+    const Run run = withPassword(
+        { QStringLiteral("settings"), QStringLiteral("--mac"), text(J2), QStringLiteral("--name"),
+            QStringLiteral("hall two"), QStringLiteral("--channel-2g"), QStringLiteral("11"),
+            QStringLiteral("--ssid-5g"), QStringLiteral("Guest 5"), QStringLiteral("--yes") });
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
     QVERIFY2(resultOf(run, J2).endsWith(QStringLiteral("  Success")), qPrintable(run.out));
 
@@ -420,9 +438,9 @@ void TestCliE2e::settingsReachTheDevice()
 void TestCliE2e::groupSettingsAndPasswordChange()
 {
     QVERIFY(startSim(standardDevices()));
-    Run run = withPassword({ QStringLiteral("settings"), QStringLiteral("--all"), QStringLiteral("--txpower-2g"),
-        QStringLiteral("50"), QStringLiteral("--reboot-schedule"), QStringLiteral("disable"), QStringLiteral("--yes"),
-        QStringLiteral("--json") });
+    Run run = withPassword({ QStringLiteral("settings"), QStringLiteral("--all"),
+        QStringLiteral("--txpower-2g"), QStringLiteral("50"), QStringLiteral("--reboot-schedule"),
+        QStringLiteral("disable"), QStringLiteral("--yes"), QStringLiteral("--json") });
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
     // One JSON line per device; the announcing device cannot answer.
     QCOMPARE(run.outLines().size(), 4);
@@ -446,12 +464,12 @@ void TestCliE2e::groupSettingsAndPasswordChange()
     const QJsonObject change = requests(QStringLiteral("QuickSetting")).constLast();
     QVERIFY(change.contains(QStringLiteral("ModifyPassword")));
 
-    run = withPassword({ QStringLiteral("settings"), QStringLiteral("--mac"), text(J1), QStringLiteral("--mask"),
-        QStringLiteral("255.255.0.0"), QStringLiteral("--yes") });
+    run = withPassword({ QStringLiteral("settings"), QStringLiteral("--mac"), text(J1),
+        QStringLiteral("--mask"), QStringLiteral("255.255.0.0"), QStringLiteral("--yes") });
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(resultOf(run, J1).endsWith(QStringLiteral("  Password error!")), qPrintable(run.out));
-    run = withPassword({ QStringLiteral("settings"), QStringLiteral("--mac"), text(J1), QStringLiteral("--mask"),
-                           QStringLiteral("255.255.0.0"), QStringLiteral("--yes") },
+    run = withPassword({ QStringLiteral("settings"), QStringLiteral("--mac"), text(J1),
+                           QStringLiteral("--mask"), QStringLiteral("255.255.0.0"), QStringLiteral("--yes") },
         QStringLiteral("fresh-pw-1"));
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
 }
@@ -463,22 +481,24 @@ void TestCliE2e::refusals_data()
     QTest::addColumn<QStringList>("lines");
 
     QTest::newRow("reboot of a version-1 device")
-        << QStringList { QStringLiteral("reboot"), QStringLiteral("--mac"), text(V1), QStringLiteral("--yes") }
+        << QStringList { QStringLiteral("reboot"), QStringLiteral("--mac"), text(V1),
+               QStringLiteral("--yes") }
         << "The AP that is selected don't support this operation!"
         << QStringList { text(V1) + QStringLiteral("  ") + NetnsHarness::version1Address(0)
                + QStringLiteral("  Skipped: a version-1 device") };
-    QTest::newRow("upgrade of a device on the newest firmware")
-        << QStringList { QStringLiteral("upgrade"), QStringLiteral("--mac"), text(J1), QStringLiteral("--yes") }
-        << "The firmware is latest version!" << QStringList {};
+    QTest::newRow("upgrade of a device on the newest firmware") << QStringList {
+        QStringLiteral("upgrade"), QStringLiteral("--mac"), text(J1), QStringLiteral("--yes")
+    } << "The firmware is latest version!" << QStringList {};
     QTest::newRow("batch upgrade, nothing to upgrade")
-        << QStringList { QStringLiteral("upgrade"), QStringLiteral("--mac"), text(J1), text(J2), QStringLiteral("--yes") }
+        << QStringList { QStringLiteral("upgrade"), QStringLiteral("--mac"), text(J1), text(J2),
+               QStringLiteral("--yes") }
         << "There is no selection of AP that needs to be upgraded!"
-        << QStringList { text(J1) + QStringLiteral("  10.77.9.1  lobby  Skipped: runs the newest firmware already"),
+        << QStringList { text(J1)
+                   + QStringLiteral("  10.77.9.1  lobby  Skipped: runs the newest firmware already"),
                text(J2) + QStringLiteral("  10.77.9.2  hall  Skipped: runs the newest firmware already") };
-    QTest::newRow("settings for a device that did not answer")
-        << QStringList { QStringLiteral("settings"), QStringLiteral("--mac"), text(BadJson), QStringLiteral("--mask"),
-               QStringLiteral("255.0.0.0"), QStringLiteral("--yes") }
-        << "" << QStringList { text(BadJson) + QStringLiteral("  Not found") };
+    QTest::newRow("settings for a device that did not answer") << QStringList { QStringLiteral("settings"),
+        QStringLiteral("--mac"), text(BadJson), QStringLiteral("--mask"), QStringLiteral("255.0.0.0"),
+        QStringLiteral("--yes") } << "" << QStringList { text(BadJson) + QStringLiteral("  Not found") };
     QTest::newRow("group settings for version-1 devices only")
         << QStringList { QStringLiteral("settings"), QStringLiteral("--mac"), text(V1), text(V2),
                QStringLiteral("--mask"), QStringLiteral("255.0.0.0"), QStringLiteral("--yes") }
@@ -512,15 +532,16 @@ void TestCliE2e::usageErrors_data()
 
     const Environment password { { QStringLiteral("TAVRINEL_PASSWORD"), Password } };
     QTest::newRow("no command") << QStringList {} << password << "tavrinel-cli: no command given";
-    QTest::newRow("password on the command line")
-        << QStringList { QStringLiteral("reboot"), QStringLiteral("--all"), QStringLiteral("--password"), Password }
-        << Environment {} << "passwords are never taken from the command line";
-    QTest::newRow("group with a name")
-        << QStringList { QStringLiteral("settings"), QStringLiteral("--all"), QStringLiteral("--name"), QStringLiteral("x") }
-        << password << "set one device: give exactly one --mac";
-    QTest::newRow("field rule")
-        << QStringList { QStringLiteral("settings"), QStringLiteral("--all"), QStringLiteral("--key-2g"), QStringLiteral("short") }
-        << password << "tavrinel-cli: 2G SSID wireless password can't less than eight";
+    QTest::newRow("password on the command line") << QStringList {
+        QStringLiteral("reboot"), QStringLiteral("--all"), QStringLiteral("--password"), Password
+    } << Environment {} << "passwords are never taken from the command line";
+    QTest::newRow("group with a name") << QStringList { QStringLiteral("settings"), QStringLiteral("--all"),
+        QStringLiteral("--name"), QStringLiteral("x") }
+                                       << password << "set one device: give exactly one --mac";
+    QTest::newRow("field rule") << QStringList { QStringLiteral("settings"), QStringLiteral("--all"),
+        QStringLiteral("--key-2g"), QStringLiteral("short") }
+                                << password
+                                << "tavrinel-cli: 2G SSID wireless password can't less than eight";
     QTest::newRow("no password anywhere")
         << QStringList { QStringLiteral("reboot"), QStringLiteral("--all"), QStringLiteral("--yes") }
         << Environment {} << "no management password: give it in a file";
@@ -558,21 +579,26 @@ void TestCliE2e::upgradeThroughTheWebServer()
         QSKIP("the web application has no runtime or no node_modules: run scripts/setup, then build "
               "tavrinel_webserver");
     QJsonArray devices;
-    devices.append(device(QStringLiteral("json"), J1, QStringLiteral("10.77.9.1"),
-        { { QStringLiteral("svn"), 990 } }));
+    devices.append(
+        device(QStringLiteral("json"), J1, QStringLiteral("10.77.9.1"), { { QStringLiteral("svn"), 990 } }));
     devices.append(device(QStringLiteral("json"), J2, QStringLiteral("10.77.9.2")));
     devices.append(device(QStringLiteral("v1"), V1, NetnsHarness::version1Address(0),
         { { QStringLiteral("csid"), QStringLiteral("RQT203A") }, { QStringLiteral("svn"), 900 } }));
+    // No file for this model: left out with a note, not a failure of --all.
+    devices.append(device(QStringLiteral("v1"), V2, NetnsHarness::version1Address(1),
+        { { QStringLiteral("csid"), QStringLiteral("RQT299A") }, { QStringLiteral("svn"), 900 } }));
     QVERIFY(startSim(devices));
 
-    const Run run = withPassword(
-        { QStringLiteral("upgrade"), QStringLiteral("--all"), QStringLiteral("--yes"), QStringLiteral("--serve-seconds"),
-            QStringLiteral("3") });
+    const Run run = withPassword({ QStringLiteral("upgrade"), QStringLiteral("--all"),
+        QStringLiteral("--yes"), QStringLiteral("--serve-seconds"), QStringLiteral("3") });
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
     QCOMPARE(run.outLines().size(), 2);
     QVERIFY2(resultOf(run, J1).endsWith(QStringLiteral("  Success")), qPrintable(run.out));
     QVERIFY2(resultOf(run, V1).endsWith(QStringLiteral("  Success")), qPrintable(run.out));
     QVERIFY2(run.err.contains(QStringLiteral("not included: ") + text(J2)), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("not included: ") + text(V2) + QStringLiteral("  ")
+                 + NetnsHarness::version1Address(1) + QStringLiteral(": Skipped: no firmware file for it")),
+        qPrintable(run.err));
 
     // Both downloads checked out, and the server the command started is stopped again.
     const auto upgrades = m_sim->linesWhere(QStringLiteral("event"), QStringLiteral("upgrade"));
