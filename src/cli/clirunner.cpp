@@ -736,23 +736,19 @@ void CliRunner::ensureWebServer(const std::function<void()> &then)
     m_web->startServer();
 
     auto *poll = new QTimer(this);
-    auto *clock = new QElapsedTimer;
-    clock->start();
-    connect(poll, &QTimer::timeout, this, [this, poll, clock, then]() {
+    m_webClock.start();
+    connect(poll, &QTimer::timeout, this, [this, poll, then]() {
         if (m_finished) {
             poll->deleteLater();
-            delete clock;
             return;
         }
         if (webServerAccepts()) {
             poll->deleteLater();
-            delete clock;
             then();
             return;
         }
-        if (clock->elapsed() > WebServerStartMs) {
+        if (m_webClock.elapsed() > WebServerStartMs) {
             poll->deleteLater();
-            delete clock;
             refuse(QStringLiteral("The firmware web server did not answer on port %1.")
                        .arg(OperationRequests::webServerPort()));
         }

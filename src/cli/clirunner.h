@@ -140,6 +140,7 @@ private:
     bool m_webServerOurs = false;
     QTimer *m_waitTimer = nullptr;
     QElapsedTimer m_scanClock;
+    QElapsedTimer m_webClock; // since the web server was started
 
     QString m_password;
     QString m_newPassword;

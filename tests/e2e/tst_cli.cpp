@@ -147,6 +147,7 @@ private slots:
     void wrongPasswordFailsForThoseDevices();
     void settingsReachTheDevice();
     void groupSettingsAndPasswordChange();
+    void lateReplyIsATimeout();
     void refusals_data();
     void refusals();
     void usageErrors_data();
@@ -472,6 +473,24 @@ void TestCliE2e::groupSettingsAndPasswordChange()
                            QStringLiteral("--mask"), QStringLiteral("255.255.0.0"), QStringLiteral("--yes") },
         QStringLiteral("fresh-pw-1"));
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+}
+
+// J2 answers everything 4.5 s late: in time for a 6 s scan, too late for its reply wait.
+void TestCliE2e::lateReplyIsATimeout()
+{
+    QJsonArray devices = standardDevices();
+    QJsonObject j2 = devices.at(1).toObject();
+    j2.insert(QStringLiteral("faults"), QJsonObject { { QStringLiteral("delayMs"), 4500 } });
+    devices.replace(1, j2);
+    QVERIFY(startSim(devices));
+    const Run run = cli({ QStringLiteral("reboot"), QStringLiteral("--mac"), text(J1), text(J2),
+                            QStringLiteral("--yes"), QStringLiteral("--seconds"), QStringLiteral("6") },
+        { { QStringLiteral("TAVRINEL_PASSWORD"), Password } });
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(resultOf(run, J1).endsWith(QStringLiteral("lobby  Success")), qPrintable(run.out));
+    QVERIFY2(resultOf(run, J2).endsWith(QStringLiteral("hall  Operation timeout!")), qPrintable(run.out));
+    QCOMPARE(run.outLines().size(), 2);
+    QVERIFY2(run.err.contains(QStringLiteral("Rebooting: 1 of 2 done, 1 failed")), qPrintable(run.err));
 }
 
 void TestCliE2e::refusals_data()
