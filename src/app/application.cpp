@@ -3,12 +3,14 @@
 #include "applog.h"
 #include "constants.h"
 #include "mainwidget.h"
+#include "managepassword.h"
 #include "resourceinit.h"
 #include "translatormanager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QSettings>
 
 namespace norvex::regist {
 
@@ -22,6 +24,10 @@ Application::Application(int &argc, char **argv)
     setOrganizationName(constants::organizationName);
     setApplicationName(constants::applicationName);
     setApplicationVersion(constants::applicationVersion);
+
+    // Read once here; every device record made later takes the value from the model.
+    setDefaultManagePassword(
+        QSettings().value(QStringLiteral("defaultManagePassword"), factoryManagePassword()).toString());
 
     QDir dir(applicationDirPath());
     dir.cd(QStringLiteral("translations"));

@@ -56,6 +56,21 @@ QString TranslatorManager::currentLanguage() const
     return kEnglish;
 }
 
+QString TranslatorManager::languageInForce() const
+{
+    if (m_languages.contains(m_currentLanguage))
+        return m_currentLanguage;
+    // Nothing of ours loaded: the untranslated English texts show.
+    if (m_appTranslator.isEmpty())
+        return kEnglish;
+    // A translation file of the same language served a locale of another country.
+    for (auto it = m_languages.cbegin(); it != m_languages.cend(); ++it) {
+        if (it.value().language() == m_currentLocale.language())
+            return it.key();
+    }
+    return kEnglish;
+}
+
 void TranslatorManager::switchLanguage(const QString &nativeLanguageName)
 {
     const QString name = m_languages.contains(nativeLanguageName) ? nativeLanguageName : kEnglish;
@@ -91,9 +106,11 @@ void TranslatorManager::switchTo(const QLocale &locale)
     loadTranslator(m_appTranslator, locale, m_filePrefix);
     loadTranslator(m_qtTranslator, locale, QStringLiteral("qt"));
     m_currentLanguage = locale.nativeLanguageName();
+    m_currentLocale = locale;
 }
 
-void TranslatorManager::loadTranslator(QTranslator &translator, const QLocale &locale, const QString &baseName)
+void TranslatorManager::loadTranslator(
+    QTranslator &translator, const QLocale &locale, const QString &baseName)
 {
     QCoreApplication::removeTranslator(&translator);
     if (translator.load(locale, baseName, QStringLiteral("_"), m_translationsDir)) {

@@ -28,6 +28,11 @@ public:
     // Native language names, in map order (by UTF-16 code units).
     QStringList languages() const;
     QString currentLanguage() const;
+    // The entry of languages() whose texts are in force. currentLanguage() is the native name
+    // of the locale in force, which need not be an entry: on an English system it is
+    // "American English" or "British English", and a locale without a translation file of
+    // ours shows the English texts. Those cases give "English".
+    QString languageInForce() const;
 
 public slots:
     void switchLanguage(const QString &nativeLanguageName);
@@ -42,6 +47,7 @@ private:
     QString m_filePrefix;
     QString m_translationsDir;
     QString m_currentLanguage;
+    QLocale m_currentLocale;
     QMap<QString, QLocale> m_languages;
 };
 

@@ -70,7 +70,7 @@ int BaseDialog::exec()
         setResult(answer);
         return answer;
     }
-    s.shown << text();
+    // A dialog shown for real is not recorded: the list is for tests, and it would only grow.
     return QDialog::exec();
 }
 

@@ -17,7 +17,8 @@ namespace norvex::regist {
 //
 // Test seam: while an answer is queued (setNextAnswer) or a default answer is set, exec()
 // records the text and returns that answer without showing the dialog, so tests can run
-// real windows without a human. shownMessages() lists every text run through exec().
+// real windows without a human. shownMessages() lists the texts answered that way; a dialog
+// shown for real (no test answer set, as in the shipping program) is never recorded.
 class BaseDialog : public QDialog
 {
 public:
@@ -43,7 +44,6 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-
     Ui::baseDialog *ui;
     TitleBarDrag m_drag;
 };

@@ -28,6 +28,8 @@ constexpr int kTxPowers[] = { 25, 50, 75, 100 };
 constexpr int kDefaultChannel = -1;
 constexpr int kDefaultSchedule = -1;
 constexpr int kDefaultTxPower = 0;
+static_assert(static_cast<int>(APInfo::ScheduleNotReported) == kDefaultSchedule,
+    "an unreported schedule shows as \"Default\"");
 
 // Item data of the current entry; nothing when the list has no current entry (a record value
 // that no entry carries). Such a list neither sends its key nor changes the record.
@@ -178,6 +180,7 @@ void BaseSettingWidget::setApInfo(const APInfo &info, bool groupSetting, bool en
     m_editable = editable;
     setEnabled(enabled);
     m_apInfo = info;
+    m_loadedIp = info.ip;
     if (m_groupSetting)
         fillGroup();
     else
@@ -272,6 +275,7 @@ void BaseSettingWidget::clearForm()
     ui->comboBox_timer->setCurrentIndex(0);
     onChangeCurrentFrequency(0);
     m_apInfo = APInfo();
+    m_loadedIp.clear();
     setEnabled(false);
 }
 
@@ -378,7 +382,7 @@ bool BaseSettingWidget::buildQuickSetting(QJsonObject &json)
             showInvalidAddressMessage(this, QObject::tr("Ip address"));
             return false;
         }
-        if (ip != m_apInfo.ip)
+        if (ip != m_loadedIp)
             json.insert(QStringLiteral("Ipaddr"), ip);
     }
     m_apInfo.ip = ip;

@@ -10,6 +10,10 @@ namespace norvex::regist {
 // Plain device record: what a scan reported and what the user set. Copied freely.
 struct APInfo
 {
+    // schdReboot of a device that did not report its schedule: the settings form shows it as
+    // "Default" and sends no schedule (the same value the form keeps for "Default").
+    static constexpr quint32 ScheduleNotReported = 0xFFFFFFFFu;
+
     APInfo();
     // Defaults with ip, mac and the protocol flag set; protocolType 22 for JSON, 16 otherwise.
     APInfo(const QString &ip, MAC mac, bool jsonProtocol);
@@ -36,7 +40,7 @@ struct APInfo
     qint32 channel5g = -1;
     quint32 staNum5g = 0;
     quint32 txPower5g = 0;
-    quint32 schdReboot = 0;
+    quint32 schdReboot = ScheduleNotReported; // days; 0 switched off
     bool jsonProtocol = true;
     qint32 protocolType = 22; // 16 version-1, 22 announces only, 23 answers actions
     QString csid;

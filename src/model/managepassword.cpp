@@ -1,47 +1,28 @@
 #include "managepassword.h"
 
-#include <QSettings>
-
 namespace norvex::regist {
 
 namespace {
-const QString kKey = QStringLiteral("defaultManagePassword");
-const QString kFactoryValue = QStringLiteral("tepal");
-
-QString &cache()
+QString &current()
 {
-    static QString value;
+    static QString value = factoryManagePassword();
     return value;
-}
-
-bool &cached()
-{
-    static bool flag = false;
-    return flag;
 }
 } // namespace
 
+QString factoryManagePassword()
+{
+    return QStringLiteral("tepal");
+}
+
 QString defaultManagePassword()
 {
-    if (!cached()) {
-        QSettings settings;
-        cache() = settings.value(kKey, kFactoryValue).toString();
-        cached() = true;
-    }
-    return cache();
+    return current();
 }
 
 void setDefaultManagePassword(const QString &password)
 {
-    QSettings settings;
-    settings.setValue(kKey, password);
-    cache() = password;
-    cached() = true;
-}
-
-void reloadDefaultManagePassword()
-{
-    cached() = false;
+    current() = password;
 }
 
 } // namespace norvex::regist

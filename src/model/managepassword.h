@@ -4,12 +4,12 @@
 
 namespace norvex::regist {
 
-// The management password that devices carry from the factory. It is a user setting
-// ("defaultManagePassword"), not a built-in text; when unset it is the factory value.
-// The value is read once and cached; setDefaultManagePassword writes both.
+// The management password that devices carry from the factory, which every new record
+// (APInfo) starts with. The program keeps it as a user setting ("defaultManagePassword"),
+// read once at start-up by the application and handed down here; this layer never reads the
+// settings. Until something is handed down it is the factory value.
+QString factoryManagePassword();
 QString defaultManagePassword();
 void setDefaultManagePassword(const QString &password);
-// Drops the cached value so that the next call reads the settings again.
-void reloadDefaultManagePassword();
 
 } // namespace norvex::regist

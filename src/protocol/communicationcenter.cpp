@@ -2,11 +2,13 @@
 
 #include "devicemessage.h"
 #include "jsoncodec.h"
+#include "mac.h"
 #include "metatypes.h"
 #include "protocollog.h"
 #include "version1codec.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QUdpSocket>
 
 namespace norvex::regist {
@@ -87,8 +89,8 @@ void CommunicationCenter::askReceiveBuffer(QUdpSocket *socket, const char *name)
     qCInfo(lcProtocol).nospace() << "[" << name << " receive buffer " << granted << " bytes]";
 }
 
-bool CommunicationCenter::bindGroupSocket(QUdpSocket *socket, quint16 port, const QHostAddress &group,
-                                          bool loopback)
+bool CommunicationCenter::bindGroupSocket(
+    QUdpSocket *socket, quint16 port, const QHostAddress &group, bool loopback)
 {
     const auto shared = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
     if (!socket->bind(QHostAddress::AnyIPv4, port, shared)) {
@@ -98,8 +100,9 @@ bool CommunicationCenter::bindGroupSocket(QUdpSocket *socket, quint16 port, cons
     socket->setSocketOption(QAbstractSocket::MulticastLoopbackOption, loopback ? 1 : 0);
     if (m_multicastInterface.isValid())
         socket->setMulticastInterface(m_multicastInterface);
-    const bool joined = m_multicastInterface.isValid() ? socket->joinMulticastGroup(group, m_multicastInterface)
-                                                       : socket->joinMulticastGroup(group);
+    const bool joined = m_multicastInterface.isValid()
+        ? socket->joinMulticastGroup(group, m_multicastInterface)
+        : socket->joinMulticastGroup(group);
     if (!joined) {
         qCWarning(lcProtocol) << "[joinMulticastGroup failed.]" << socket->errorString();
         return false;
@@ -109,8 +112,8 @@ bool CommunicationCenter::bindGroupSocket(QUdpSocket *socket, quint16 port, cons
 
 bool CommunicationCenter::openVersion1Sockets()
 {
-    if (!bindGroupSocket(m_version1MulticastSocket, m_endpoints.version1DiscoveryPort, m_endpoints.version1Group,
-                         false))
+    if (!bindGroupSocket(
+            m_version1MulticastSocket, m_endpoints.version1DiscoveryPort, m_endpoints.version1Group, false))
         return false;
     if (!m_unicastSocket->bind(QHostAddress::AnyIPv4, m_endpoints.version1UnicastPort)) {
         qCWarning(lcProtocol) << "[bind ap port failed.]" << m_unicastSocket->errorString();
@@ -136,6 +139,9 @@ void CommunicationCenter::startScan()
     // Replies of an earlier scan that are still on their way count for this one.
     m_jsonAps.clear();
     m_version1Aps.clear();
+    m_unsupportedSenders.clear();
+    m_tableFullLogged[0] = m_tableFullLogged[1] = false;
+    m_textCutLogged = false;
     m_sendQueue.enqueuePause(ScanDelayMs);
     sendMulticastCommand(Version1Codec::Discover);
     sendProbe();
@@ -216,19 +222,7 @@ qint64 CommunicationCenter::writeItem(const SendQueue::Item &item)
 
 void CommunicationCenter::onSocketReadyRead()
 {
-    QUdpSocket *socket = m_jsonSocket;
-    while (socket->hasPendingDatagrams()) {
-        const qint64 size = socket->pendingDatagramSize();
-        QByteArray datagram(static_cast<int>(qMax<qint64>(size, 0)), '\0');
-        const qint64 read = socket->readDatagram(datagram.data(), datagram.size());
-        if (size < 0 || read < 0) {
-            qCWarning(lcProtocol) << "[read datagram failed.]" << socket->errorString();
-            break;
-        }
-        datagram.truncate(static_cast<int>(read));
-        ++m_datagramsRead;
-        handleMessage(JsonCodec::readDeviceFrame(datagram), true);
-    }
+    readSlice(true);
 }
 
 void CommunicationCenter::onMulticastVersion1SocketReadyRead()
@@ -238,8 +232,24 @@ void CommunicationCenter::onMulticastVersion1SocketReadyRead()
 
 void CommunicationCenter::onSingleSocketReadyRead()
 {
-    QUdpSocket *socket = m_unicastSocket;
+    readSlice(false);
+}
+
+void CommunicationCenter::readSlice(bool jsonProtocol)
+{
+    QUdpSocket *socket = jsonProtocol ? m_jsonSocket : m_unicastSocket;
+    if (!socket)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    int count = 0;
     while (socket->hasPendingDatagrams()) {
+        // The rest waits for the next pass. Each read re-arms the socket's notification, so
+        // the event loop calls again while datagrams are queued. (No pass of our own is
+        // queued: a notification that then finds nothing to read would leave Qt's notifier
+        // switched off for good.)
+        if (count == ReadSliceDatagrams || clock.elapsed() >= ReadSliceMs)
+            return;
         const qint64 size = socket->pendingDatagramSize();
         QByteArray datagram(static_cast<int>(qMax<qint64>(size, 0)), '\0');
         QHostAddress sender;
@@ -250,20 +260,58 @@ void CommunicationCenter::onSingleSocketReadyRead()
         }
         datagram.truncate(static_cast<int>(read));
         ++m_datagramsRead;
-        handleMessage(Version1Codec::readReply(datagram, sender), false);
+        ++count;
+        if (jsonProtocol) {
+            handleMessage(JsonCodec::readDeviceFrame(datagram), true);
+        } else {
+            const DeviceMessage message = Version1Codec::readReply(datagram, sender);
+            if (message.unsupportedProduct)
+                reportUnsupportedProduct(sender);
+            handleMessage(message, false);
+        }
     }
+}
+
+void CommunicationCenter::reportUnsupportedProduct(const QHostAddress &sender)
+{
+    if (m_unsupportedSenders.size() >= MaxUnsupportedSendersLogged)
+        return;
+    const QString address = Version1Codec::addressText(sender);
+    if (m_unsupportedSenders.contains(address))
+        return;
+    m_unsupportedSenders.insert(address);
+    qCWarning(lcProtocol).noquote().nospace() << "product is not support. [from " << address << "]";
+    if (m_unsupportedSenders.size() == MaxUnsupportedSendersLogged)
+        qCWarning(lcProtocol).noquote()
+            << "[further senders of foreign products are not logged in this scan]";
 }
 
 void CommunicationCenter::handleMessage(const DeviceMessage &message, bool jsonProtocol)
 {
+    if (message.textCut && !m_textCutLogged) {
+        m_textCutLogged = true;
+        qCWarning(lcProtocol).nospace()
+            << "[text from device " << macToString(message.mac) << " cut to " << DeviceMessage::MaxTextLength
+            << " characters; later cuts in this scan are not logged]";
+    }
     QMap<MAC, APInfo> &table = jsonProtocol ? m_jsonAps : m_version1Aps;
     switch (message.kind) {
     case DeviceMessage::Discovery:
         // The first answer of a scan wins.
-        if (!table.contains(message.mac)) {
-            table.insert(message.mac, message.info);
-            emit apDiscovered(message.mac, jsonProtocol);
+        if (table.contains(message.mac))
+            break;
+        if (table.size() >= MaxDevicesPerTable) {
+            ++m_datagramsDropped;
+            if (!m_tableFullLogged[jsonProtocol ? 1 : 0]) {
+                m_tableFullLogged[jsonProtocol ? 1 : 0] = true;
+                qCWarning(lcProtocol).nospace() << "[" << (jsonProtocol ? "json" : "version-1")
+                                                << " device table full: " << MaxDevicesPerTable
+                                                << " devices; further devices of this scan are not listed]";
+            }
+            break;
         }
+        table.insert(message.mac, message.info);
+        emit apDiscovered(message.mac, jsonProtocol);
         break;
     case DeviceMessage::CsidSvn:
         emit updateCSIDSvn(message.mac, message.csid, message.svn);

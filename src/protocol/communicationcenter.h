@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QNetworkInterface>
 #include <QObject>
+#include <QSet>
 #include <QVariant>
 
 class QUdpSocket;
@@ -36,6 +37,16 @@ public:
     static constexpr int UnicastGapMs = 100 + 10;
     // Asked for on the receiving sockets, so that a burst of replies is not lost.
     static constexpr int ReceiveBufferBytes = 8 * 1024 * 1024;
+    // One reading pass of a socket ends after this many datagrams or this much time; what is
+    // still queued is read in the next pass, from the event loop, so that a flood of
+    // datagrams cannot hold the window still.
+    static constexpr int ReadSliceDatagrams = 64;
+    static constexpr int ReadSliceMs = 4;
+    // Devices one scan lists per protocol; the replies of further devices are dropped (and
+    // logged once per scan), so forged replies cannot grow the tables without limit.
+    static constexpr int MaxDevicesPerTable = 10000;
+    // Senders of foreign products logged per scan ("product is not support.", once each).
+    static constexpr int MaxUnsupportedSendersLogged = 256;
 
     struct Endpoints
     {
@@ -115,8 +126,13 @@ private:
     void createSockets();
     void askReceiveBuffer(QUdpSocket *socket, const char *name);
     qint64 writeItem(const SendQueue::Item &item);
+    // Reads one bounded slice of what the socket holds; the socket's next notification reads
+    // the rest.
+    void readSlice(bool jsonProtocol);
     // Files a discovery in the table of its protocol, or turns a reply into its signal.
     void handleMessage(const DeviceMessage &message, bool jsonProtocol);
+    // "product is not support.", once per sender and scan.
+    void reportUnsupportedProduct(const QHostAddress &sender);
 
     Endpoints m_endpoints;
     QNetworkInterface m_multicastInterface;
@@ -128,6 +144,10 @@ private:
     SendQueue m_sendQueue;
     quint64 m_datagramsRead = 0;
     quint64 m_datagramsDropped = 0;
+    // What has been logged in this scan, so that each bound or foreign sender is logged once.
+    QSet<QString> m_unsupportedSenders;
+    bool m_tableFullLogged[2] = { false, false };
+    bool m_textCutLogged = false;
 };
 
 } // namespace norvex::regist

@@ -34,11 +34,16 @@ quint32 unsignedDecimal(const QJsonValue &value)
     return ok ? number : 0;
 }
 
-void readKey(APInfo &info, const QJsonObject &scan, const QString &key, QString APInfo::*field)
+QString boundedText(const QJsonValue &value, bool &cut)
+{
+    return DeviceMessage::keptText(value.toString(), &cut);
+}
+
+void readKey(APInfo &info, const QJsonObject &scan, const QString &key, QString APInfo::*field, bool &cut)
 {
     const auto it = scan.constFind(key);
     if (it != scan.constEnd())
-        info.*field = it->toString();
+        info.*field = boundedText(*it, cut);
 }
 
 void readKey(APInfo &info, const QJsonObject &scan, const QString &key, quint32 APInfo::*field)
@@ -48,12 +53,12 @@ void readKey(APInfo &info, const QJsonObject &scan, const QString &key, quint32 
         info.*field = unsignedDecimal(*it);
 }
 
-void readKey(const QJsonObject &scan, const QString &key, QString &wlanKey, qint32 &security)
+void readKey(const QJsonObject &scan, const QString &key, QString &wlanKey, qint32 &security, bool &cut)
 {
     const auto it = scan.constFind(key);
     if (it == scan.constEnd())
         return;
-    wlanKey = it->toString();
+    wlanKey = boundedText(*it, cut);
     security = wlanKey.isEmpty() ? 1 : 2;
 }
 
@@ -149,7 +154,7 @@ DeviceMessage JsonCodec::readDeviceFrame(const QByteArray &datagram)
 
     message.mac = mac;
     if (action->toString() == kScan) {
-        fillFromScan(info, object);
+        message.textCut = fillFromScan(info, object);
         message.kind = DeviceMessage::Discovery;
         message.info = info;
         return message;
@@ -219,29 +224,31 @@ ActionResult JsonCodec::readResult(const QJsonValue &value)
     return UnknownFailure;
 }
 
-void JsonCodec::fillFromScan(APInfo &info, const QJsonObject &scan)
+bool JsonCodec::fillFromScan(APInfo &info, const QJsonObject &scan)
 {
-    readKey(info, scan, QStringLiteral("APName"), &APInfo::name);
-    readKey(info, scan, QStringLiteral("Mask"), &APInfo::mask);
-    readKey(info, scan, QStringLiteral("Gateway"), &APInfo::gateway);
-    readKey(info, scan, QStringLiteral("Dns1"), &APInfo::dns1);
-    readKey(info, scan, QStringLiteral("Dns2"), &APInfo::dns2);
-    readKey(info, scan, QStringLiteral("Ssid2g"), &APInfo::ssid2g);
-    readKey(scan, QStringLiteral("WlanKey2g"), info.key2g, info.security2g);
+    bool cut = false;
+    readKey(info, scan, QStringLiteral("APName"), &APInfo::name, cut);
+    readKey(info, scan, QStringLiteral("Mask"), &APInfo::mask, cut);
+    readKey(info, scan, QStringLiteral("Gateway"), &APInfo::gateway, cut);
+    readKey(info, scan, QStringLiteral("Dns1"), &APInfo::dns1, cut);
+    readKey(info, scan, QStringLiteral("Dns2"), &APInfo::dns2, cut);
+    readKey(info, scan, QStringLiteral("Ssid2g"), &APInfo::ssid2g, cut);
+    readKey(scan, QStringLiteral("WlanKey2g"), info.key2g, info.security2g, cut);
     readChannel(scan, QStringLiteral("Channel2g"), info.channel2g, info.has2g);
     readKey(info, scan, QStringLiteral("StaNum2g"), &APInfo::staNum2g);
     readKey(info, scan, QStringLiteral("TxPower2g"), &APInfo::txPower2g);
-    readKey(info, scan, QStringLiteral("Ssid5g"), &APInfo::ssid5g);
-    readKey(scan, QStringLiteral("WlanKey5g"), info.key5g, info.security5g);
+    readKey(info, scan, QStringLiteral("Ssid5g"), &APInfo::ssid5g, cut);
+    readKey(scan, QStringLiteral("WlanKey5g"), info.key5g, info.security5g, cut);
     readChannel(scan, QStringLiteral("Channel5g"), info.channel5g, info.has5g);
     readKey(info, scan, QStringLiteral("StaNum5g"), &APInfo::staNum5g);
     readKey(info, scan, QStringLiteral("TxPower5g"), &APInfo::txPower5g);
-    readKey(info, scan, QStringLiteral("CSID"), &APInfo::csid);
+    readKey(info, scan, QStringLiteral("CSID"), &APInfo::csid, cut);
     readKey(info, scan, QStringLiteral("Svn"), &APInfo::svn);
     readKey(info, scan, QStringLiteral("SchdReboot"), &APInfo::schdReboot);
-    readKey(info, scan, QStringLiteral("fmVersion"), &APInfo::fmVersion);
-    readKey(info, scan, QStringLiteral("hardwareVersion"), &APInfo::hardwareVersion);
-    readKey(info, scan, QStringLiteral("softModel"), &APInfo::softModel);
+    readKey(info, scan, QStringLiteral("fmVersion"), &APInfo::fmVersion, cut);
+    readKey(info, scan, QStringLiteral("hardwareVersion"), &APInfo::hardwareVersion, cut);
+    readKey(info, scan, QStringLiteral("softModel"), &APInfo::softModel, cut);
+    return cut;
 }
 
 } // namespace norvex::regist

@@ -41,8 +41,9 @@ public:
     // "Result" of an action reply: a decimal integer, as text or as a JSON number; anything
     // else is UnknownFailure.
     static ActionResult readResult(const QJsonValue &value);
-    // Fills info from the keys of a Scan reply; missing keys leave their field alone.
-    static void fillFromScan(APInfo &info, const QJsonObject &scan);
+    // Fills info from the keys of a Scan reply; missing keys leave their field alone. Texts
+    // are kept up to DeviceMessage::MaxTextLength characters; true when one was cut.
+    static bool fillFromScan(APInfo &info, const QJsonObject &scan);
 };
 
 } // namespace norvex::regist

@@ -85,7 +85,8 @@ DeviceMessage Version1Codec::readReply(const QByteArray &datagram, const QHostAd
     if (version > 0x20 || actor == 0)
         return message;
     if (byteAt(datagram, 1) != 0) {
-        qCWarning(lcProtocol) << "product is not support.";
+        // "product is not support." is logged by the reader, once per sender and scan.
+        message.unsupportedProduct = true;
         return message;
     }
 
@@ -111,7 +112,7 @@ DeviceMessage Version1Codec::readReply(const QByteArray &datagram, const QHostAd
         const uint svn = parts.at(2).toUInt(&ok, 10);
         message.kind = DeviceMessage::CsidSvn;
         message.mac = macFromBytes(bytes + 4);
-        message.csid = parts.at(0);
+        message.csid = DeviceMessage::keptText(parts.at(0), &message.textCut);
         message.svn = ok ? svn : 0;
         return message;
     }

@@ -41,7 +41,8 @@ public:
     }
 
     // Reads one reply that came from sender. Every malformed datagram is dropped on its own,
-    // so that the datagrams queued behind it are still read.
+    // so that the datagrams queued behind it are still read. A reply of another product is
+    // dropped with unsupportedProduct set, and not logged here.
     static DeviceMessage readReply(const QByteArray &datagram, const QHostAddress &sender);
     // The sender's address as dotted IPv4 text where it is one (also when IPv4-mapped).
     static QString addressText(const QHostAddress &address);

@@ -76,7 +76,7 @@ private slots:
     void transitions_data();
     void transitions();
     void timerDrivesTheWatch();
-    void systemSourceSeesOnlyQualifyingAdapters();
+    void countsOnlyQualifyingAdapters();
 };
 
 void TestNetworkInterfacesManager::transitions_data()
@@ -185,21 +185,19 @@ void TestNetworkInterfacesManager::timerDrivesTheWatch()
     QCOMPARE(changed.size(), 2);
 }
 
-void TestNetworkInterfacesManager::systemSourceSeesOnlyQualifyingAdapters()
+void TestNetworkInterfacesManager::countsOnlyQualifyingAdapters()
 {
-    // The system's own list (read only, nothing is sent): loopbacks never count, and the
-    // count agrees with what Qt reports.
-    NetworkInterfacesManager manager;
-    int expected = 0;
-    for (const QNetworkInterface &ni : QNetworkInterface::allInterfaces()) {
-        const auto f = ni.flags();
-        if (f.testFlag(QNetworkInterface::CanMulticast) && f.testFlag(QNetworkInterface::IsRunning)
-            && !f.testFlag(QNetworkInterface::IsLoopBack))
-            ++expected;
-    }
-    QCOMPARE(manager.interfaceCount(), expected);
-    QCOMPARE(manager.hasCurrentInterface(), expected > 0);
-    QVERIFY(!manager.currentInterface().flags().testFlag(QNetworkInterface::IsLoopBack));
+    // Running and multicast-capable, not a loopback; the up flag is not looked at. (The
+    // system's own list, on adapters made for the purpose, is env_networkinterfaces_live's.)
+    auto scene = std::make_shared<Scene>();
+    scene->adapters = parseScene(QStringLiteral("01! 0A- 0B~ 0C? 0D 0E~-"));
+    NetworkInterfacesManager manager(std::make_unique<ScriptedSource>(scene));
+    QCOMPARE(manager.interfaceCount(), 2);
+    QCOMPARE(manager.currentHardwareAddress(), QStringLiteral("02:00:00:00:00:0C"));
+    scene->adapters = parseScene(QStringLiteral("01! 0D"));
+    QCOMPARE(manager.interfaceCount(), 1);
+    scene->adapters = parseScene(QStringLiteral("01!"));
+    QCOMPARE(manager.interfaceCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestNetworkInterfacesManager)

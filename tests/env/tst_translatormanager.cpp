@@ -62,6 +62,7 @@ private slots:
     void fileWithoutLocaleGivesCLocale();
     void switchesAndFallsBackToEnglish();
     void sameLanguageLoadsNothingAgain();
+    void comboBoxOnFirstStart();
     void comboBoxSavesChoice();
     void comboBoxRestoresSavedLanguage();
     void comboBoxWithUnknownSavedLanguage();
@@ -80,7 +81,8 @@ void TestTranslatorManager::initTestCase()
     QCoreApplication::setOrganizationName(QStringLiteral("Pellwyn"));
     QCoreApplication::setApplicationName(QStringLiteral("Tavrinel"));
     QVERIFY(m_dir.isValid());
-    QVERIFY2(QFile::exists(builtTranslation(QStringLiteral("Skeldra_de.qm"))), "build the translations first");
+    QVERIFY2(
+        QFile::exists(builtTranslation(QStringLiteral("Skeldra_de.qm"))), "build the translations first");
     QTranslator probe;
     QVERIFY(probe.load(builtTranslation(QStringLiteral("Skeldra_de.qm"))));
     m_german = probe.translate("QObject", kSource);
@@ -132,12 +134,12 @@ void TestTranslatorManager::noTranslations()
 void TestTranslatorManager::listsNativeNamesInMapOrder()
 {
     useFolder({ QStringLiteral("Skeldra_zh_CN.qm"), QStringLiteral("Skeldra_de.qm"),
-                QStringLiteral("Skeldra_en_GB.qm"), QStringLiteral("other_fr.qm") });
+        QStringLiteral("Skeldra_en_GB.qm"), QStringLiteral("other_fr.qm") });
     const QString chinese = QLocale(QStringLiteral("zh_CN")).nativeLanguageName();
     // Ordered by UTF-16 code units; English translation files are not listed twice;
     // files of another prefix are not languages of ours.
     QCOMPARE(TranslatorManager::instance()->languages(),
-             (QStringList { QStringLiteral("Deutsch"), QStringLiteral("English"), chinese }));
+        (QStringList { QStringLiteral("Deutsch"), QStringLiteral("English"), chinese }));
 
     QComboBox combo;
     SwitchLanguageComoboBox binding(&combo, nullptr);
@@ -187,14 +189,39 @@ void TestTranslatorManager::sameLanguageLoadsNothingAgain()
     qApp->removeEventFilter(&counter);
 }
 
+// Nothing saved yet, and the system's language has no translation file: the box shows the
+// English texts' item. The test runs under C and, registered again, under two English locales.
+void TestTranslatorManager::comboBoxOnFirstStart()
+{
+    useFolder({ QStringLiteral("Skeldra_de.qm"), QStringLiteral("Skeldra_zh_CN.qm") });
+    const QString system = qEnvironmentVariable("LC_ALL");
+    QComboBox combo;
+    SwitchLanguageComoboBox binding(&combo, nullptr);
+    QCOMPARE(combo.currentText(), QStringLiteral("English"));
+    QCOMPARE(TranslatorManager::instance()->languageInForce(), QStringLiteral("English"));
+    QCOMPARE(translated(), QString::fromLatin1(kSource));
+    if (system.startsWith(QLatin1String("en_US")) || system.startsWith(QLatin1String("en_GB"))) {
+        // The language in force is "American English" or "British English": no item, so the
+        // box is set to English without saving anything.
+        const QString inForce = TranslatorManager::instance()->currentLanguage();
+        QVERIFY2(inForce == QLatin1String("American English") || inForce == QLatin1String("British English"),
+            qPrintable(inForce));
+        QVERIFY(!TranslatorManager::instance()->languages().contains(inForce));
+        QVERIFY(!QSettings().contains(QStringLiteral("language")));
+    } else {
+        // Under C the language in force is reported as "English" itself: an item, selected
+        // through the box, which counts as a choice.
+        QCOMPARE(system, QStringLiteral("C.UTF-8"));
+        QCOMPARE(QSettings().value(QStringLiteral("language")).toString(), QStringLiteral("English"));
+    }
+}
+
 void TestTranslatorManager::comboBoxSavesChoice()
 {
     useFolder({ QStringLiteral("Skeldra_de.qm"), QStringLiteral("Skeldra_zh_CN.qm") });
     QComboBox combo;
     SwitchLanguageComoboBox binding(&combo, nullptr);
-    // The language in force (English, no locale file) is selected, which counts as a choice.
     QCOMPARE(combo.currentText(), QStringLiteral("English"));
-    QCOMPARE(QSettings().value(QStringLiteral("language")).toString(), QStringLiteral("English"));
 
     combo.setCurrentText(QStringLiteral("Deutsch"));
     QCOMPARE(QSettings().value(QStringLiteral("language")).toString(), QStringLiteral("Deutsch"));
@@ -221,7 +248,8 @@ void TestTranslatorManager::comboBoxWithUnknownSavedLanguage()
     QSettings().setValue(QStringLiteral("language"), QStringLiteral("Klingon"));
     QComboBox combo;
     SwitchLanguageComoboBox binding(&combo, nullptr);
-    QCOMPARE(combo.currentIndex(), 0);
+    // English is in force, and shown; the saved name stays until the user picks one.
+    QCOMPARE(combo.currentText(), QStringLiteral("English"));
     QCOMPARE(translated(), QString::fromLatin1(kSource));
     QCOMPARE(TranslatorManager::instance()->currentLanguage(), englishInForce());
     QCOMPARE(QSettings().value(QStringLiteral("language")).toString(), QStringLiteral("Klingon"));
@@ -234,13 +262,14 @@ void TestTranslatorManager::comboBoxWhenLanguageInForceIsNoItem()
     TranslatorManager::instance()->switchLanguage(QStringLiteral("English"));
     QComboBox combo;
     SwitchLanguageComoboBox binding(&combo, nullptr);
-    QCOMPARE(combo.currentIndex(), 0);
-    QCOMPARE(combo.currentText(), QStringLiteral("Deutsch"));
+    // The box shows English, not its first item (Deutsch), and saves nothing.
+    QCOMPARE(combo.currentText(), QStringLiteral("English"));
     QCOMPARE(translated(), QString::fromLatin1(kSource));
     QVERIFY(!QSettings().contains(QStringLiteral("language")));
-    // The user's pick is saved at once.
-    combo.setCurrentText(QStringLiteral("English"));
-    QCOMPARE(QSettings().value(QStringLiteral("language")).toString(), QStringLiteral("English"));
+    // The user's pick is saved and installed at once.
+    combo.setCurrentText(QStringLiteral("Deutsch"));
+    QCOMPARE(QSettings().value(QStringLiteral("language")).toString(), QStringLiteral("Deutsch"));
+    QCOMPARE(translated(), m_german);
 }
 
 QTEST_MAIN(TestTranslatorManager)

@@ -91,7 +91,8 @@ void TestBaseDialog::results()
             QTest::keyClick(button(d, "pushButton_ok"), Qt::Key_Return);
     });
     QCOMPARE(result, expected);
-    QCOMPARE(BaseDialog::shownMessages(), QStringList { QStringLiteral("Reboot the selected devices?") });
+    // Shown for real, with no test answer set: nothing is recorded.
+    QCOMPARE(BaseDialog::shownMessages(), QStringList());
 }
 
 void TestBaseDialog::buttonsAndSize()
@@ -137,7 +138,7 @@ void TestBaseDialog::seamAnswersWithoutShowing()
     third.setText(QStringLiteral("third"));
     QCOMPARE(third.exec(), 1);
     QCOMPARE(BaseDialog::shownMessages(),
-             (QStringList { QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third") }));
+        (QStringList { QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third") }));
 }
 
 void TestBaseDialog::dragOnlyFromTitleBar()
@@ -152,14 +153,16 @@ void TestBaseDialog::dragOnlyFromTitleBar()
 
     // A right-button drag never moves the dialog.
     QTest::mousePress(&dialog, Qt::RightButton, Qt::NoModifier, inTitle);
-    QMouseEvent rightMove(QEvent::MouseMove, inTitle + QPoint(10, 5), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QMouseEvent rightMove(
+        QEvent::MouseMove, inTitle + QPoint(10, 5), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(&dialog, &rightMove);
     QTest::mouseRelease(&dialog, Qt::RightButton, Qt::NoModifier, inTitle + QPoint(10, 5));
     QCOMPARE(dialog.pos(), start);
 
     // A left drag inside the title bar moves it by the distance dragged.
     QTest::mousePress(&dialog, Qt::LeftButton, Qt::NoModifier, inTitle);
-    QMouseEvent leftMove(QEvent::MouseMove, inTitle + QPoint(10, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent leftMove(
+        QEvent::MouseMove, inTitle + QPoint(10, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&dialog, &leftMove);
     QTest::mouseRelease(&dialog, Qt::LeftButton, Qt::NoModifier, inTitle + QPoint(10, 5));
     QCOMPARE(dialog.pos() - start, QPoint(10, 5));
@@ -168,7 +171,8 @@ void TestBaseDialog::dragOnlyFromTitleBar()
     const QPoint moved = dialog.pos();
     const QPoint inMessage = dialog.rect().center();
     QTest::mousePress(&dialog, Qt::LeftButton, Qt::NoModifier, inMessage);
-    QMouseEvent messageMove(QEvent::MouseMove, inMessage + QPoint(20, 0), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent messageMove(
+        QEvent::MouseMove, inMessage + QPoint(20, 0), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&dialog, &messageMove);
     QTest::mouseRelease(&dialog, Qt::LeftButton, Qt::NoModifier, inMessage + QPoint(20, 0));
     QCOMPARE(dialog.pos(), moved);

@@ -179,6 +179,8 @@ private slots:
     void applyUpdatesRecordStepByStep();
     void applyUpdatesRecordOnSuccess();
     void applyKeepsUnlistedRecordValues();
+    void changedIpSurvivesRefusedApply_data();
+    void changedIpSurvivesRefusedApply();
 
     void modifyAccepted();
     void modifyCancelled();
@@ -353,7 +355,8 @@ void TestBaseSettingWidget::fillSingleListsAndBand()
     QCOMPARE(combo(&form, "comboBoxChannel2g")->currentIndex(), index2g);
     QCOMPARE(combo(&form, "comboBoxChannel5g")->currentIndex(), index5g);
     QCOMPARE(combo(&form, "comboBoxTxPower2g")->currentIndex(), -1);
-    QCOMPARE(combo(&form, "comboBox_timer")->currentText(), QStringLiteral("Disable")); // schedule 0
+    // The bare record's device reported no schedule: "Default", not "Disable".
+    QCOMPARE(combo(&form, "comboBox_timer")->currentText(), QStringLiteral("Default"));
     QCOMPARE(combo(&form, "comboBoxFrequency")->currentIndex(), band);
     verifyBandSets(&form, band == 0, band == 1);
     verifyChannels(&form, band == 0, band == 1);
@@ -595,6 +598,8 @@ void TestBaseSettingWidget::applySingle_data()
     };
 
     QTest::newRow("password only; same IP not sent") << quiet << minimal << "";
+    // The bare record's device did not report a schedule: it shows "Default" and is not sent.
+    QTest::newRow("unreported schedule not sent") << QVariantMap() << minimal << "";
     QTest::newRow("changed IP sent") << with({ { "lineEditIp", "10.0.0.6" } })
                                      << plus({ { "Ipaddr", "10.0.0.6" } }) << "";
     QTest::newRow("empty IP skipped") << with({ { "lineEditIp", "" } }) << minimal << "";
@@ -864,6 +869,45 @@ void TestBaseSettingWidget::applyKeepsUnlistedRecordValues()
     QCOMPARE(info.channel2g, 14);
     QCOMPARE(info.txPower2g, 30u);
     QCOMPARE(info.schdReboot, 9u);
+}
+
+// The record takes the typed address before the later checks; a refused Apply (a bad field
+// here, or a device answering "Password error!" after a sent one) must not make the next
+// Apply drop the change.
+void TestBaseSettingWidget::changedIpSurvivesRefusedApply_data()
+{
+    QTest::addColumn<QString>("firstSsid");
+    QTest::addColumn<int>("firstMessages");
+    QTest::newRow("refused by a check") << "bad*" << 1;
+    QTest::newRow("sent, then refused by the device") << "" << 0;
+}
+
+void TestBaseSettingWidget::changedIpSurvivesRefusedApply()
+{
+    QFETCH(QString, firstSsid);
+    QFETCH(int, firstMessages);
+
+    BaseSettingWidget form;
+    form.setApInfo(bareRecord(), false, true, true);
+    QSignalSpy spy(&form, &BaseSettingWidget::confirmSetToAp);
+    edit(&form, "lineEditIp")->setText(QStringLiteral("10.0.0.6"));
+    edit(&form, "lineEditSSID2g")->setText(firstSsid);
+    child<QPushButton>(&form, "pushButton_apply")->click();
+    QCOMPARE(BaseDialog::shownMessages().size(), firstMessages);
+
+    edit(&form, "lineEditSSID2g")->setText(QStringLiteral("Net"));
+    child<QPushButton>(&form, "pushButton_apply")->click();
+    QCOMPARE(spy.count(), 2 - firstMessages);
+    QCOMPARE(spy.last().at(0).value<QJsonObject>().value(QLatin1String("Ipaddr")).toString(),
+        QStringLiteral("10.0.0.6"));
+
+    // Once the device is loaded again with its new address, the address is no change.
+    APInfo moved = bareRecord();
+    moved.ip = QStringLiteral("10.0.0.6");
+    form.setApInfo(moved, false, true, true);
+    child<QPushButton>(&form, "pushButton_apply")->click();
+    QCOMPARE(spy.count(), 3 - firstMessages);
+    QVERIFY(!spy.last().at(0).value<QJsonObject>().contains(QLatin1String("Ipaddr")));
 }
 
 namespace {

@@ -26,14 +26,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(message.info.ip != QLatin1String("0.0.0.0"));
         FUZZ_CHECK(message.info.jsonProtocol);
         FUZZ_CHECK(message.info.protocolType == 22 || message.info.protocolType == 23);
+        for (const QString *text : { &message.info.name, &message.info.mask, &message.info.gateway,
+                 &message.info.dns1, &message.info.dns2, &message.info.ssid2g, &message.info.key2g,
+                 &message.info.ssid5g, &message.info.key5g, &message.info.csid, &message.info.fmVersion,
+                 &message.info.hardwareVersion, &message.info.softModel })
+            FUZZ_CHECK(text->size() <= DeviceMessage::MaxTextLength);
         if (message.info.protocolType == 23)
-            FUZZ_CHECK(datagram.size() == JsonCodec::DeviceJsonHeaderSize
-                                              + ((uint8_t(datagram.at(13)) << 8) | uint8_t(datagram.at(14))));
+            FUZZ_CHECK(datagram.size()
+                == JsonCodec::DeviceJsonHeaderSize
+                    + ((uint8_t(datagram.at(13)) << 8) | uint8_t(datagram.at(14))));
         break;
     case DeviceMessage::ActionReply:
         FUZZ_CHECK(datagram.size() > JsonCodec::DeviceJsonHeaderSize);
         FUZZ_CHECK(message.action == QuickSetting || message.action == RebootSystem
-                   || message.action == LoadDefSettings || message.action == RemoteUpgradeFW);
+            || message.action == LoadDefSettings || message.action == RemoteUpgradeFW);
         break;
     case DeviceMessage::Dropped:
         break;

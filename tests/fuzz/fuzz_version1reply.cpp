@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QByteArray datagram = fuzzDatagram(data, size);
     const DeviceMessage message = Version1Codec::readReply(datagram, sender());
+    if (message.unsupportedProduct)
+        FUZZ_CHECK(message.kind == DeviceMessage::Dropped && uint8_t(datagram.at(1)) != 0);
     if (message.kind == DeviceMessage::Dropped)
         return 0;
     FUZZ_CHECK(datagram.size() >= 12);
@@ -43,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(((uint8_t(datagram.at(12)) << 8) | uint8_t(datagram.at(13))) == datagram.size() - 14);
         if (message.kind == DeviceMessage::ActionReply)
             FUZZ_CHECK(message.action == RemoteUpgradeFW && message.result == Success);
+        else
+            FUZZ_CHECK(message.csid.size() <= DeviceMessage::MaxTextLength);
         break;
     case DeviceMessage::Dropped:
         break;

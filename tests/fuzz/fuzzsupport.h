@@ -1,7 +1,5 @@
 #pragma once
 
-#include "managepassword.h"
-
 #include <QByteArray>
 #include <QLoggingCategory>
 
@@ -9,12 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-// Shared set-up of the fuzz targets: silence the per-datagram log and read the settings once,
-// so that every run measures the reader alone.
+// Shared set-up of the fuzz targets: silence the per-datagram log, so that every run measures
+// the reader alone.
 inline void fuzzSetUp()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("tavrinel.*=false"));
-    norvex::regist::defaultManagePassword();
 }
 
 // The input as a datagram that does not own (nor copy) its bytes, so that any read past its

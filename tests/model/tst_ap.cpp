@@ -487,6 +487,20 @@ private slots:
         QVERIFY(ap.info().jsonProtocol);
         QCOMPARE(ap.info().protocolType, 22);
     }
+
+    // The records take the password the application hands down at start-up; the model never
+    // reads the settings itself.
+    void recordsTakeTheHandedDownPassword()
+    {
+        QSettings().setValue(QStringLiteral("defaultManagePassword"), QStringLiteral("from-settings"));
+        QCOMPARE(factoryManagePassword(), QStringLiteral("tepal"));
+        QCOMPARE(APInfo().password, factoryManagePassword());
+        setDefaultManagePassword(QStringLiteral("handed-down"));
+        QCOMPARE(APInfo().password, QStringLiteral("handed-down"));
+        QCOMPARE(APInfo(QStringLiteral("10.0.0.1"), kMac, false).password, QStringLiteral("handed-down"));
+        setDefaultManagePassword(factoryManagePassword());
+        QSettings().remove(QStringLiteral("defaultManagePassword"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAP)

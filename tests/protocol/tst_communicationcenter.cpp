@@ -1,26 +1,30 @@
 // Socket-level checks of the communication center. They run only inside a private network
-// namespace: the test starts itself again under `unshare -n`, brings loopback up with a
-// multicast route, and plays the devices on loopback. Nothing leaves the namespace.
+// namespace: the test starts itself again in one (privatenetwork.h), lets multicast run over
+// the loopback, and plays the devices on loopback. Nothing leaves the namespace.
 
 #include "communicationcenter.h"
 #include "jsoncodec.h"
 #include "mac.h"
 #include "metatypes.h"
+#include "privatenetwork.h"
 #include "version1codec.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkInterface>
-#include <QProcess>
+#include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
+
+#include <memory>
 
 using namespace norvex::regist;
 
 namespace {
 
-const char kInsideVariable[] = "TAVRINEL_PRIVATE_NETNS";
 const QHostAddress kJsonGroup(QStringLiteral("239.255.255.254"));
 const QHostAddress kVersion1Group(QStringLiteral("239.255.255.250"));
 const QHostAddress kLocal(QStringLiteral("127.0.0.1"));
@@ -133,6 +137,113 @@ struct WriteLog
     QList<qint64> times;
 };
 
+// Counts the log messages that contain a text, while it exists.
+class MessageCounter
+{
+public:
+    explicit MessageCounter(const QString &needle)
+    {
+        s_needle = needle;
+        s_count = 0;
+        m_previous = qInstallMessageHandler(&MessageCounter::handle);
+        s_previous = m_previous;
+    }
+    ~MessageCounter() { qInstallMessageHandler(m_previous); }
+    int count() const { return s_count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.contains(s_needle))
+            ++s_count;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QString s_needle;
+    static inline int s_count = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// Sends, from a thread of its own, junk datagrams at a steady rate to both receiving ports,
+// with a real reply of a device of each protocol after every `replyEvery` junk datagrams.
+class FloodSender
+{
+public:
+    int junkPerSecond = 10000;
+    int seconds = 1;
+    int replyEvery = 50;
+    int devices = 0; // real replies sent, per protocol
+
+    void run()
+    {
+        QUdpSocket socket;
+        QElapsedTimer clock;
+        clock.start();
+        quint32 seed = 12345;
+        auto random = [&seed]() {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        const qint64 total = qint64(junkPerSecond) * seconds;
+        for (qint64 sent = 0; sent < total;) {
+            // Keep to the rate: as many as are due by now.
+            const qint64 due = qMin(total, clock.nsecsElapsed() * junkPerSecond / 1000000000);
+            if (sent >= due) {
+                QThread::usleep(200);
+                continue;
+            }
+            for (; sent < due; ++sent) {
+                QByteArray junk(int(16 + random() % 600), '\0');
+                for (char &c : junk)
+                    c = char(random());
+                // Random bytes that can never pass as a device: a JSON frame of an unknown
+                // type; on the version-1 port a foreign product (every fourth) or a version
+                // the tool does not speak.
+                const bool version1 = sent % 2;
+                if (!version1) {
+                    junk[12] = char(0x18);
+                } else if (sent % 4 == 3) {
+                    junk[0] = char(0x11);
+                    junk[1] = char(0x07);
+                } else {
+                    junk[0] = char(0x31);
+                }
+                socket.writeDatagram(junk, kLocal, version1 ? 41986 : 41997);
+                if (sent % replyEvery == 0) {
+                    const MAC mac = 0x0C0000000000ULL + MAC(devices);
+                    socket.writeDatagram(
+                        jsonDeviceFrame(mac, { { "Action", "Scan" }, { "APName", "real" } }), kLocal, 41997);
+                    socket.writeDatagram(
+                        version1Reply(mac, Version1Codec::DiscoverReply, "x"), kLocal, 41986);
+                    ++devices;
+                }
+            }
+        }
+    }
+};
+
+// UDP receive errors of this namespace (/proc/net/snmp is per network namespace).
+qint64 receiveBufferErrors()
+{
+    QFile file(QStringLiteral("/proc/net/snmp"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    QStringList names;
+    while (!file.atEnd()) {
+        const QString line = QString::fromLatin1(file.readLine()).trimmed();
+        if (!line.startsWith(QLatin1String("Udp:")))
+            continue;
+        const QStringList parts = line.mid(4).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (names.isEmpty())
+            names = parts;
+        else
+            return parts.value(names.indexOf(QStringLiteral("RcvbufErrors")), QStringLiteral("-1"))
+                .toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestCommunicationCenter : public QObject
@@ -142,8 +253,10 @@ class TestCommunicationCenter : public QObject
 private slots:
     void initTestCase()
     {
-        if (!qEnvironmentVariableIsSet(kInsideVariable))
-            QSKIP("needs a private network namespace (unshare -n, as root)");
+        const QString reason = testing::privateNetworkSkipReason();
+        if (!reason.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("needs a private network namespace: ") + reason));
+        QVERIFY(testing::enableLoopbackMulticast());
         // Never send from a namespace with real interfaces.
         QVERIFY2(onlyLoopback(), "not inside a private network namespace");
         registerModelMetaTypes();
@@ -362,6 +475,117 @@ private slots:
         QTRY_VERIFY(center.jsonAps().contains(kMacA));
     }
 
+    // A pass reads a bounded slice; the rest follows from the event loop, in order and whole.
+    void readsInBoundedSlices()
+    {
+        CommunicationCenter center;
+        center.setEndpoints(testEndpoints());
+        QVERIFY(center.init());
+        QSignalSpy actions(&center, &CommunicationCenter::apActionReturn);
+        DeviceSocket devices;
+        QVERIFY(devices.listenOn(kLocal, kDevicePort));
+        const int total = 5 * CommunicationCenter::ReadSliceDatagrams + 3;
+        for (int i = 0; i < total; ++i)
+            devices.send(
+                jsonDeviceFrame(kMacA, { { "Action", "RebootSystem" }, { "Result", QString::number(i) } }),
+                kLocal, 41997);
+
+        center.onSocketReadyRead();
+        QVERIFY(center.datagramsRead() >= 1);
+        QVERIFY2(center.datagramsRead() <= quint64(CommunicationCenter::ReadSliceDatagrams),
+            qPrintable(QString::number(center.datagramsRead())));
+        QTRY_COMPARE(center.datagramsRead(), quint64(total));
+        QCOMPARE(actions.size(), total);
+        for (int i = 0; i < total; ++i)
+            QCOMPARE(int(actions.at(i).at(2).value<ActionResult>()), i);
+    }
+
+    // Junk from one host at a steady rate while devices of both protocols answer: every
+    // device is listed. The largest event-loop gap is printed (bench/flood measures it).
+    void floodLosesNoDevice()
+    {
+        CommunicationCenter center;
+        center.setEndpoints(testEndpoints());
+        QVERIFY(center.init());
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 largestGapNs = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        connect(&ticker, &QTimer::timeout, [&]() {
+            largestGapNs = qMax(largestGapNs, clock.nsecsElapsed() - last);
+            last = clock.nsecsElapsed();
+        });
+        const qint64 errorsBefore = receiveBufferErrors();
+        FloodSender flood;
+        std::unique_ptr<QThread> sender(QThread::create([&flood]() { flood.run(); }));
+        clock.start();
+        ticker.start();
+        sender->start();
+        QTRY_VERIFY_WITH_TIMEOUT(sender->isFinished(), 20000);
+        QTRY_COMPARE(center.jsonAps().size(), flood.devices);
+        QTRY_COMPARE(center.version1Aps().size(), flood.devices);
+        ticker.stop();
+        QVERIFY(flood.devices >= 200);
+        QCOMPARE(receiveBufferErrors() - errorsBefore, qint64(0));
+        qInfo("flood of %d junk datagrams/s: %llu datagrams read, largest event-loop gap %.1f ms",
+            flood.junkPerSecond, center.datagramsRead(), double(largestGapNs) / 1e6);
+    }
+
+    // "product is not support." is logged once per sender and scan, however often it comes.
+    void foreignProductLoggedOncePerSenderAndScan()
+    {
+        CommunicationCenter center;
+        center.setEndpoints(testEndpoints());
+        QVERIFY(center.init());
+        MessageCounter warnings(QStringLiteral("product is not support."));
+        DeviceSocket first;
+        DeviceSocket second;
+        QVERIFY(first.listenOn(kLocal, kDevicePort));
+        QVERIFY(second.listenOn(QHostAddress(QStringLiteral("127.0.0.2")), kDevicePort));
+        const QByteArray foreign = version1Reply(kMacA, Version1Codec::DiscoverReply, "x", 0x11);
+        QByteArray frame = foreign;
+        frame[1] = char(0x05);
+        for (int i = 0; i < 5; ++i) {
+            first.send(frame, kLocal, 41986);
+            second.send(frame, kLocal, 41986);
+        }
+        QTRY_COMPARE(center.datagramsRead(), quint64(10));
+        QCOMPARE(warnings.count(), 2);
+        QVERIFY(center.version1Aps().isEmpty());
+
+        center.startScan();
+        first.send(frame, kLocal, 41986);
+        first.send(frame, kLocal, 41986);
+        QTRY_COMPARE(center.datagramsRead(), quint64(12));
+        QCOMPARE(warnings.count(), 3);
+    }
+
+    // Forged replies cannot grow a table past its bound; the bound is logged once per scan.
+    void deviceTablesAreBounded()
+    {
+        CommunicationCenter center;
+        center.setEndpoints(testEndpoints());
+        QVERIFY(center.init());
+        MessageCounter warnings(QStringLiteral("device table full"));
+        DeviceSocket devices;
+        QVERIFY(devices.listenOn(kLocal, kDevicePort));
+        const int total = CommunicationCenter::MaxDevicesPerTable + 50;
+        for (int i = 0; i < total; ++i) {
+            devices.send(announcement(0x0E0000000000ULL + MAC(i)), kLocal, 41997);
+            if (i % 500 == 499) // within what the receive buffer holds
+                QTRY_COMPARE(center.datagramsRead(), quint64(i + 1));
+        }
+        QTRY_COMPARE(center.datagramsRead(), quint64(total));
+        QCOMPARE(center.jsonAps().size(), CommunicationCenter::MaxDevicesPerTable);
+        QCOMPARE(warnings.count(), 1);
+        // A device already listed still counts as listed, not as one too many.
+        devices.send(announcement(0x0E0000000000ULL), kLocal, 41997);
+        QTRY_COMPARE(center.datagramsRead(), quint64(total + 1));
+        QCOMPARE(warnings.count(), 1);
+    }
+
     void version1GroupIsNeverRead()
     {
         CommunicationCenter center;
@@ -379,21 +603,10 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet(kInsideVariable)) {
-        // Start again inside a private network namespace, when the system lets us.
-        if (QProcess::execute(QStringLiteral("unshare"), { QStringLiteral("-n"), QStringLiteral("true") })
-            == 0) {
-            qputenv(kInsideVariable, "1");
-            QStringList args { QStringLiteral("-n"), QStringLiteral("--"), QStringLiteral("sh"),
-                QStringLiteral("-c"),
-                QStringLiteral("ip link set lo up && ip link set lo multicast on && "
-                               "ip route add 224.0.0.0/4 dev lo && exec \"$0\" \"$@\"") };
-            for (int i = 0; i < argc; ++i)
-                args << QString::fromLocal8Bit(argv[i]);
-            return QProcess::execute(QStringLiteral("unshare"), args);
-        }
-    }
     QCoreApplication app(argc, argv);
+    int exitCode = 0;
+    if (testing::runInPrivateNetwork(&exitCode))
+        return exitCode;
     TestCommunicationCenter test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -187,6 +187,45 @@ private slots:
         QCOMPARE(m.info.security5g, 0);
         QCOMPARE(m.info.svn, 0u);
         QVERIFY(m.info.name.isEmpty());
+        // An unreported schedule is not "switched off" (0): the form must leave it alone.
+        QCOMPARE(m.info.schdReboot, APInfo::ScheduleNotReported);
+    }
+
+    // Texts kept from a Scan reply are bounded, so forged replies cannot grow the tables'
+    // memory without limit; numbers and keys are unaffected.
+    void scanTextsAreBounded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("cut");
+        const QString longest(DeviceMessage::MaxTextLength, QLatin1Char('n'));
+        QTest::newRow("longest kept whole") << longest << longest << false;
+        QTest::newRow("one more cut") << longest + "x" << longest << true;
+        QTest::newRow("15000 cut") << QString(15000, QLatin1Char('n')) << longest << true;
+        // A character outside the BMP straddling the bound is left out, not split.
+        const QString straddling = QString(DeviceMessage::MaxTextLength - 1, QLatin1Char('n'))
+            + QString::fromUtf8("\xF0\x9F\x93\xB6") + "tail";
+        QTest::newRow("pair at the bound")
+            << straddling << QString(DeviceMessage::MaxTextLength - 1, QLatin1Char('n')) << true;
+    }
+
+    void scanTextsAreBounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        QFETCH(bool, cut);
+        const QJsonObject scan { { "Action", "Scan" }, { "APName", text }, { "Ssid5g", text },
+            { "WlanKey2g", text }, { "softModel", text }, { "Svn", "1201" } };
+        const DeviceMessage m
+            = JsonCodec::readDeviceFrame(jsonFrame(QJsonDocument(scan).toJson(QJsonDocument::Compact)));
+        QCOMPARE(m.kind, DeviceMessage::Discovery);
+        QCOMPARE(m.textCut, cut);
+        QCOMPARE(m.info.name, kept);
+        QCOMPARE(m.info.ssid5g, kept);
+        QCOMPARE(m.info.key2g, kept);
+        QCOMPARE(m.info.security2g, 2);
+        QCOMPARE(m.info.softModel, kept);
+        QCOMPARE(m.info.svn, 1201u);
     }
 
     void actionReply_data()

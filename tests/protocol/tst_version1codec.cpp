@@ -126,7 +126,10 @@ private slots:
         QByteArray frame = reply(Version1Codec::DiscoverReply, "x", first);
         frame[1] = static_cast<char>(product);
         const auto expected = accepted ? DeviceMessage::Discovery : DeviceMessage::Dropped;
-        QCOMPARE(Version1Codec::readReply(frame, kSender).kind, expected);
+        const DeviceMessage m = Version1Codec::readReply(frame, kSender);
+        QCOMPARE(m.kind, expected);
+        // The foreign product is reported to the reader, which logs it once per sender.
+        QCOMPARE(m.unsupportedProduct, product != 0);
     }
 
     void csidReply_data()
@@ -143,6 +146,10 @@ private slots:
         QTest::newRow("two parts") << QByteArray("A-1") << false << "" << 0u;
         QTest::newRow("four parts") << QByteArray("A-1-2-3") << false << "" << 0u;
         QTest::newRow("no data") << QByteArray() << false << "" << 0u;
+        QTest::newRow("longest CSID kept")
+            << QByteArray(128, 'C') + "-1-2" << true << QString(128, 'C') << 2u;
+        QTest::newRow("longer CSID cut")
+            << QByteArray(60000, 'C') + "-1-2" << true << QString(128, 'C') << 2u;
     }
 
     void csidReply()
@@ -157,6 +164,7 @@ private slots:
             QCOMPARE(m.mac, kMac);
             QCOMPARE(m.csid, csid);
             QCOMPARE(m.svn, svn);
+            QCOMPARE(m.textCut, text.indexOf('-') > DeviceMessage::MaxTextLength);
         }
     }
 
