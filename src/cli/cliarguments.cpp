@@ -29,15 +29,15 @@ enum CommandSet : unsigned {
     Transitions = RebootCmd | RestoreCmd | UpgradeCmd,
 };
 
-struct OptionSpec
+struct OptionRule
 {
     OptionKind kind = Flag;
     unsigned commands = 0;
 };
 
-const QHash<QString, OptionSpec> &options()
+const QHash<QString, OptionRule> &options()
 {
-    static const QHash<QString, OptionSpec> table {
+    static const QHash<QString, OptionRule> table {
         { QStringLiteral("seconds"), { Value, Networked } },
         { QStringLiteral("interface"), { Value, Networked } },
         { QStringLiteral("verbose"), { Flag, Networked } },
@@ -186,14 +186,14 @@ bool CliArguments::takeOption(const QString &name, const QStringList &arguments,
                         .arg(name,
                             name == QLatin1String("password") ? QStringLiteral("TAVRINEL_PASSWORD")
                                                               : QStringLiteral("TAVRINEL_NEW_PASSWORD")));
-    const auto spec = options().constFind(name);
-    if (spec == options().constEnd())
+    const auto rule = options().constFind(name);
+    if (rule == options().constEnd())
         return fail(QStringLiteral("unknown option: --%1").arg(name));
-    if (m_given.contains(name) && spec->kind != Macs)
+    if (m_given.contains(name) && rule->kind != Macs)
         return fail(QStringLiteral("--%1 given twice").arg(name));
     m_given << name;
 
-    if (spec->kind == Flag) {
+    if (rule->kind == Flag) {
         if (hasInlineValue)
             return fail(QStringLiteral("--%1 takes no value").arg(name));
         if (name == QLatin1String("verbose"))
@@ -220,7 +220,7 @@ bool CliArguments::takeOption(const QString &name, const QStringList &arguments,
         value = arguments.at(++*index);
     }
 
-    if (spec->kind == Macs) {
+    if (rule->kind == Macs) {
         if (!addMacs(value))
             return false;
         // Further MACs may follow without another --mac.
