@@ -143,6 +143,48 @@ def logo():
     return c.save("logo.png")
 
 
+APP_ID = "org.norvex.Tavrinel"
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def app_icon(size):
+    """The logo at any size, for the desktop's icon theme (icons/hicolor/<n>x<n>/apps)."""
+    k = size / 64
+    c = Canvas(size, size)
+    c.round_rect(int(2 * k), int(2 * k), size - int(2 * k), size - int(2 * k), 14 * k, BLUE)
+    cx, cy = 32 * k, 42 * k
+    dot = max(1.6 * k, 0.9)
+    for r in (10, 17, 24):
+        steps = max(90, int(360 * k))
+        for i in range(0, steps + 1):
+            ang = math.radians(225 + i / steps * 90)
+            c.circle(cx + r * k * math.cos(ang), cy + r * k * math.sin(ang), dot, WHITE)
+    c.circle(cx, cy, 4 * k, WHITE)
+    c.line(cx, cy, cx, 56 * k, max(3 * k, 1.2), WHITE)
+    folder = os.path.join("icons", "hicolor", "%dx%d" % (size, size), "apps")
+    os.makedirs(os.path.join(HERE, folder), exist_ok=True)
+    c.save(os.path.join(folder, APP_ID + ".png"))
+
+
+def app_icon_svg():
+    """The same drawing as a scalable icon."""
+    arcs = []
+    for r in (10, 17, 24):
+        a0, a1 = math.radians(225), math.radians(315)
+        x0, y0 = 32 + r * math.cos(a0), 42 + r * math.sin(a0)
+        x1, y1 = 32 + r * math.cos(a1), 42 + r * math.sin(a1)
+        arcs.append('<path d="M %.2f %.2f A %d %d 0 0 1 %.2f %.2f"/>' % (x0, y0, r, r, x1, y1))
+    svg = ('<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">\n'
+           '  <rect x="2" y="2" width="60" height="60" rx="14" fill="#%02x%02x%02x"/>\n'
+           '  <g fill="none" stroke="#ffffff" stroke-width="3.2" stroke-linecap="round">\n    %s\n'
+           '    <path d="M 32 42 L 32 56" stroke-width="6"/>\n  </g>\n'
+           '  <circle cx="32" cy="42" r="4" fill="#ffffff"/>\n</svg>\n') % (BLUE[:3] + ("\n    ".join(arcs),))
+    folder = os.path.join(HERE, "icons", "hicolor", "scalable", "apps")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, APP_ID + ".svg"), "w") as f:
+        f.write(svg)
+
+
 def brand():
     c = Canvas(291, 90)
     c.round_rect(0, 0, 291, 90, 10, (236, 244, 252, 255))
@@ -207,6 +249,9 @@ if __name__ == "__main__":
     strip("restore.png", 29, 25, g_restore)
     strip("help.png", 34, 22, g_help)
     ico(logo(), "register.ico")
+    for size in ICON_SIZES:
+        app_icon(size)
+    app_icon_svg()
     brand()
     arrow("arrow_down.png", 24, 24, "down")
     arrow("up.png", 18, 16, "up")

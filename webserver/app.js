@@ -1,19 +1,32 @@
 'use strict';
 
 // Publishes the firmware folder (routes/build_firmwares) to the access points under
-// /firmwares/self/<file name>. Only plain files directly inside that folder are served:
-// no directory listings, no dot-files, nothing reached through "..", separators or
-// absolute paths, encoded or not. Every request leaves one line in the log.
+// /firmwares/self/<file name>. Only regular files directly inside that folder are served,
+// a link only when it leads to such a file: no directory listings, no dot-files, nothing
+// reached through "..", separators, absolute paths or links, encoded or not. Every request
+// leaves one line in the log.
 
+const fs = require('fs');
 const http = require('http');
 const path = require('path');
 const serveStatic = require('serve-static');
 
 const PREFIX = '/firmwares/self/';
-const FIRMWARE_DIR = path.join(__dirname, 'routes', 'build_firmwares');
+// The desktop tool names the folder when it is not the one beside the application (an
+// installed tool keeps it in the user's own data folder).
+const FIRMWARE_DIR = process.env.TAVRINEL_FIRMWARE_DIR
+    ? path.resolve(process.env.TAVRINEL_FIRMWARE_DIR)
+    : path.join(__dirname, 'routes', 'build_firmwares');
 
 // Firmware files are large; bigger reads keep the number of chunks per download low.
 const READ_CHUNK = 1024 * 1024;
+
+const WINDOWS_DEVICE = /^(con|prn|aux|nul|conin\$|conout\$|com[0-9\u00b9\u00b2\u00b3]|lpt[0-9\u00b9\u00b2\u00b3])$/i;
+
+// A request target longer than this is cut in the log (a firmware path is far shorter).
+const LOGGED_TARGET_MAX = 256;
+// The request log is kept to two files of at most this size each.
+const REQUEST_LOG_MAX_BYTES = 1024 * 1024;
 
 function firmwareName(target) {
     if (typeof target !== 'string' || !target.startsWith(PREFIX)) {
@@ -28,15 +41,109 @@ function firmwareName(target) {
         return null;
     }
     // One path segment, a plain name: no separators of any platform, no drive or stream
-    // designators, no NUL, nothing hidden (which also covers "." and "..").
-    if (name.length === 0 || name.startsWith('.') || /[\/\\:\0]/.test(name)) {
+    // designators, no control characters or others Windows does not allow in a name, nothing
+    // hidden (which also covers "." and "..").
+    if (name.length === 0 || name.startsWith('.') || /[\/\\:<>"|?*\x00-\x1f]/.test(name)) {
+        return null;
+    }
+    // Windows drops a trailing dot or space, and opens a device for its reserved names with
+    // any extension ("NUL", "com1.web", "Con .txt"), whatever the folder holds.
+    if (/[. ]$/.test(name) || WINDOWS_DEVICE.test(name.split('.')[0].replace(/ +$/, ''))) {
         return null;
     }
     return name;
 }
 
+// The name of the regular file that <root>/<name> really is when that file lies directly in
+// the folder (itself, or the file a link inside the folder leads to), else null.
+async function insideFolder(root, name) {
+    try {
+        const [realRoot, real] = await Promise.all([
+            fs.promises.realpath(root),
+            fs.promises.realpath(path.join(root, name)),
+        ]);
+        if (path.dirname(real) !== realRoot) {
+            return null;
+        }
+        const stats = await fs.promises.stat(real);
+        return stats.isFile() ? path.basename(real) : null;
+    } catch (e) {
+        return null;
+    }
+}
+
 function printable(text) {
     return String(text).replace(/[^\x21-\x7e]/g, (c) => '%' + c.charCodeAt(0).toString(16).padStart(2, '0'));
+}
+
+// The target as it goes into the log: at most LOGGED_TARGET_MAX characters of it, and how
+// many more there were.
+function loggedTarget(target) {
+    const text = String(target);
+    if (text.length <= LOGGED_TARGET_MAX) {
+        return printable(text);
+    }
+    return printable(text.slice(0, LOGGED_TARGET_MAX)) + `...(+${text.length - LOGGED_TARGET_MAX})`;
+}
+
+// Appends lines to <file>; once it would pass maxBytes, it becomes <file>.1 (replacing the one
+// before) and a new <file> begins, so the log never takes more than twice maxBytes on disk.
+// A line that cannot be written is dropped: the log must never stop the serving.
+function createRequestLog(file, maxBytes) {
+    const limit = maxBytes > 0 ? maxBytes : REQUEST_LOG_MAX_BYTES;
+    let fd = -1;
+    let size = 0;
+    function open() {
+        try {
+            fd = fs.openSync(file, 'a');
+            size = fs.fstatSync(fd).size;
+        } catch (e) {
+            fd = -1;
+        }
+    }
+    function rotate() {
+        try {
+            if (fd >= 0) {
+                fs.closeSync(fd);
+            }
+            fs.renameSync(file, file + '.1');
+        } catch (e) {
+            // the next open starts over in the same file
+        }
+        fd = -1;
+        open();
+        if (fd >= 0 && size > 0) {
+            // Renaming failed: start the file afresh rather than let it grow.
+            try {
+                fs.ftruncateSync(fd, 0);
+                size = 0;
+            } catch (e) {
+                // nothing more to do
+            }
+        }
+    }
+    open();
+    return function log(line) {
+        const data = Buffer.from(line + '\n');
+        if (fd < 0) {
+            open();
+            if (fd < 0) {
+                return;
+            }
+        }
+        if (size + data.length > limit) {
+            rotate();
+            if (fd < 0) {
+                return;
+            }
+        }
+        try {
+            fs.writeSync(fd, data);
+            size += data.length;
+        } catch (e) {
+            // disk full or the like: the line is lost
+        }
+    };
 }
 
 function createApp(options) {
@@ -75,7 +182,7 @@ function createApp(options) {
                 new Date().toISOString(),
                 printable(peer || '-'),
                 printable(req.method),
-                printable(target),
+                loggedTarget(target),
                 res.statusCode,
                 length === undefined ? '-' : length,
                 ms.toFixed(1) + 'ms',
@@ -93,18 +200,24 @@ function createApp(options) {
             refuse(res, 404);
             return;
         }
-        req.url = '/' + encodeURIComponent(name);
-        serve(req, res, (err) => {
-            if (res.headersSent) {
-                // The file failed while being sent: end the connection so that the
-                // client sees a short body instead of a complete-looking one.
-                res.destroy();
+        insideFolder(root, name).then((realName) => {
+            if (realName === null) {
+                refuse(res, 404);
                 return;
             }
-            const status = err && err.status >= 400 && err.status < 600 ? err.status : 404;
-            refuse(res, status);
+            req.url = '/' + encodeURIComponent(realName);
+            serve(req, res, (err) => {
+                if (res.headersSent) {
+                    // The file failed while being sent: end the connection so that the
+                    // client sees a short body instead of a complete-looking one.
+                    res.destroy();
+                    return;
+                }
+                const status = err && err.status >= 400 && err.status < 600 ? err.status : 404;
+                refuse(res, status);
+            });
         });
     };
 }
 
-module.exports = { createApp, firmwareName, PREFIX, FIRMWARE_DIR };
+module.exports = { createApp, createRequestLog, firmwareName, PREFIX, FIRMWARE_DIR, REQUEST_LOG_MAX_BYTES };

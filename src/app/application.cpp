@@ -1,7 +1,7 @@
 #include "application.h"
 
+#include "applicationidentity.h"
 #include "applog.h"
-#include "constants.h"
 #include "mainwidget.h"
 #include "managepassword.h"
 #include "resourceinit.h"
@@ -20,10 +20,7 @@ Application::Application(int &argc, char **argv)
     initResources();
 
     setWindowIcon(QIcon(QStringLiteral("register.ico")));
-    setOrganizationDomain(constants::organizationDomain);
-    setOrganizationName(constants::organizationName);
-    setApplicationName(constants::applicationName);
-    setApplicationVersion(constants::applicationVersion);
+    ApplicationIdentity::apply();
 
     // Read once here; every device record made later takes the value from the model.
     setDefaultManagePassword(

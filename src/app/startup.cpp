@@ -1,8 +1,8 @@
 #include "startup.h"
 
 #include "application.h"
+#include "applicationidentity.h"
 #include "basedialog.h"
-#include "constants.h"
 #include "singleinstanceguard.h"
 
 #include <QObject>
@@ -18,7 +18,7 @@ int runApplication(int &argc, char **argv, const std::function<void(Application 
     Application app(argc, argv);
 
     // Held until the process ends; the system releases it then, or a later copy finds it stale.
-    static SingleInstanceGuard guard(constants::applicationName);
+    static SingleInstanceGuard guard(ApplicationIdentity::applicationName());
     if (!guard.tryAcquire(kSingleInstanceWaitMs)) {
         BaseDialog dialog(nullptr);
         dialog.setText(QObject::tr("There is already a program running!"));

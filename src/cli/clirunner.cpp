@@ -16,8 +16,6 @@
 #include "upgradeplan.h"
 #include "webprocess.h"
 
-#include <QHostAddress>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <climits>
@@ -30,7 +28,7 @@ namespace {
 constexpr int IdentityGraceMs = 1500;
 // How long a started web server may take to answer on its port.
 constexpr int WebServerStartMs = 30000;
-constexpr int WebServerPollMs = 250;
+constexpr int WebServerProbeMs = 1000;
 // Beyond a device's own reply wait, before a missing result counts as none.
 constexpr int ResultSlackMs = 3000;
 
@@ -54,6 +52,18 @@ std::pair<QString, bool> jsonOperationLeftOut(const DeviceList *devices, MAC mac
     if (!devices->isLatest(mac))
         return { QStringLiteral("Skipped: not on the newest catalogued firmware"), true };
     return { QStringLiteral("Skipped"), true };
+}
+
+// The files an upgrade plan sends, each once.
+QStringList fileNamesOf(const UpgradePlan &plan)
+{
+    QStringList names;
+    for (const UpgradePlan::JsonRequest &request : plan.jsonRequests())
+        names << request.firmware.fileName;
+    for (const UpgradePlan::Version1Notice &notice : plan.version1Notices())
+        names << notice.firmware.fileName;
+    names.removeDuplicates();
+    return names;
 }
 
 } // namespace
@@ -430,7 +440,7 @@ void CliRunner::runUpgrade()
         if (!confirm(QStringLiteral("Are you sure this device to update firmware?")))
             return;
         m_sendStep = [this, mac]() { return m_operations->upgrade(mac, m_password); };
-        ensureWebServer([this]() { send(); });
+        ensureWebServer(fileNamesOf(plan), [this]() { send(); });
         return;
     }
 
@@ -474,7 +484,7 @@ void CliRunner::runUpgrade()
     if (!confirm(QStringLiteral("Are you sure the devices to update firmware?")))
         return;
     m_sendStep = [this]() { return m_operations->upgradeSelected(targets(true), m_password); };
-    ensureWebServer([this]() { send(); });
+    ensureWebServer(fileNamesOf(plan), [this]() { send(); });
 }
 
 void CliRunner::runSettings()
@@ -700,60 +710,34 @@ void CliRunner::interrupt()
 
 // ---- web server -----------------------------------------------------------------------------
 
-bool CliRunner::webServerAccepts() const
+// Before any device is told to download: a server that already answers (the window's) is used
+// as it is; otherwise this run starts one (WebProcess::ensureServing) and stops it at the end.
+// Either way it must hand out every file of the plan.
+void CliRunner::ensureWebServer(const QStringList &fileNames, const std::function<void()> &then)
 {
-    QTcpSocket socket;
-    socket.connectToHost(
-        QHostAddress(QHostAddress::LocalHost), OperationRequests::webServerPort().toUShort());
-    const bool accepted = socket.waitForConnected(WebServerPollMs);
-    socket.abort();
-    return accepted;
-}
-
-void CliRunner::ensureWebServer(const std::function<void()> &then)
-{
-    if (webServerAccepts()) {
-        note(QStringLiteral("Using the firmware web server that already runs on port %1.")
-                 .arg(OperationRequests::webServerPort()));
-        then();
-        return;
-    }
     m_web = new WebProcess(this);
     if (!m_applicationDir.isEmpty())
         m_web->setApplicationDir(m_applicationDir);
-    connect(m_web, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart || !m_webServerOurs || m_sendsDone || !m_tracked.isEmpty())
-            return;
-        m_webServerOurs = false;
-        refuse(
-            QStringLiteral("The firmware web server could not be started (%1): is the \"webserver\" folder "
-                           "with its runtime beside the program?")
-                .arg(m_web->errorString()));
-    });
-    m_webServerOurs = true;
-    if (m_args.verbose())
-        note(QStringLiteral("Starting the firmware web server in %1").arg(m_web->webServerDir()));
-    m_web->startServer();
-
-    auto *poll = new QTimer(this);
-    m_webClock.start();
-    connect(poll, &QTimer::timeout, this, [this, poll, then]() {
-        if (m_finished) {
-            poll->deleteLater();
+    const QString first = fileNames.value(0);
+    if (m_web->isServing(WebServerProbeMs, first)) {
+        note(QStringLiteral("Using the firmware web server that already runs on port %1.")
+                 .arg(WebProcess::port));
+    } else {
+        m_webServerOurs = true;
+        if (m_args.verbose())
+            note(QStringLiteral("Starting the firmware web server in %1").arg(m_web->webServerDir()));
+        if (!m_web->ensureServing(WebServerStartMs, first)) {
+            refuse(WebProcess::notServingMessage());
             return;
         }
-        if (webServerAccepts()) {
-            poll->deleteLater();
-            then();
+    }
+    for (const QString &name : fileNames) {
+        if (!m_web->isServing(WebServerProbeMs, name)) {
+            refuse(WebProcess::notServingMessage() + QStringLiteral("\n(%1 is not served)").arg(name));
             return;
         }
-        if (m_webClock.elapsed() > WebServerStartMs) {
-            poll->deleteLater();
-            refuse(QStringLiteral("The firmware web server did not answer on port %1.")
-                       .arg(OperationRequests::webServerPort()));
-        }
-    });
-    poll->start(WebServerPollMs);
+    }
+    then();
 }
 
 void CliRunner::stopServing()

@@ -100,8 +100,7 @@ private:
     void stopServing();
 
     // The web server, for upgrades.
-    void ensureWebServer(const std::function<void()> &then);
-    bool webServerAccepts() const;
+    void ensureWebServer(const QStringList &fileNames, const std::function<void()> &then);
 
     // Output.
     void print(const QString &line);
@@ -140,7 +139,6 @@ private:
     bool m_webServerOurs = false;
     QTimer *m_waitTimer = nullptr;
     QElapsedTimer m_scanClock;
-    QElapsedTimer m_webClock; // since the web server was started
 
     QString m_password;
     QString m_newPassword;

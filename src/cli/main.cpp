@@ -1,8 +1,8 @@
 // tavrinel-cli: the device operations of the tool without a window. The work is done by
 // CliRunner on the fleet layer; main only parses the command line and runs the event loop.
+#include "applicationidentity.h"
 #include "cliarguments.h"
 #include "clirunner.h"
-#include "constants.h"
 #include "terminal.h"
 
 #include <QCoreApplication>
@@ -17,10 +17,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     // The same identity as the window, so that both read the same user settings.
-    QCoreApplication::setOrganizationName(constants::organizationName);
-    QCoreApplication::setOrganizationDomain(constants::organizationDomain);
-    QCoreApplication::setApplicationName(constants::applicationName);
-    QCoreApplication::setApplicationVersion(constants::applicationVersion);
+    ApplicationIdentity::apply();
 
     const CliArguments arguments = CliArguments::parse(QCoreApplication::arguments().mid(1));
     if (!arguments.isValid()) {

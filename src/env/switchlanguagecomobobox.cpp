@@ -1,6 +1,6 @@
 #include "switchlanguagecomobobox.h"
 
-#include "constants.h"
+#include "envconstants.h"
 #include "translatormanager.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "translatormanager.h"
 
-#include "constants.h"
+#include "envconstants.h"
 #include "envlog.h"
 
 #include <QCoreApplication>

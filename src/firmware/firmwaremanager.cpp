@@ -1,6 +1,7 @@
 #include "firmwaremanager.h"
 
-#include "constants.h"
+#include "firmwareconstants.h"
+#include "firmwarefolder.h"
 #include "firmwarelog.h"
 
 #include <QCoreApplication>
@@ -52,8 +53,7 @@ QString FirmwareManager::applicationDir() const
 
 QDir FirmwareManager::firmwareDir() const
 {
-    QDir dir(applicationDir());
-    return QDir(dir.filePath(QStringLiteral("webserver/routes/build_firmwares")));
+    return QDir(FirmwareFolder::locate(applicationDir()));
 }
 
 void FirmwareManager::refresh()
@@ -69,9 +69,14 @@ void FirmwareManager::refresh()
         return;
     }
 
+    const QString realDir = dir.canonicalPath();
     const QFileInfoList entries = dir.entryInfoList({ QStringLiteral("*.") + constants::firmwareSuffix });
     QSet<QString> seen;
     for (const QFileInfo &entry : entries) {
+        if (!isServedFile(entry, realDir)) {
+            qCDebug(lcFirmware) << "[not a file of the firmware folder]" << entry.fileName();
+            continue;
+        }
         seen.insert(entry.absoluteFilePath());
         bool ok = false;
         const FirmwareInfo info = parseFirmwareFile(entry, &ok);
@@ -96,6 +101,16 @@ void FirmwareManager::refresh()
         else
             it = m_hashCache.erase(it);
     }
+}
+
+bool FirmwareManager::isServedFile(const QFileInfo &entry, const QString &realDir)
+{
+    // The web server hands out regular files that really lie in its folder, and a link only
+    // when it leads to one; anything else could not be downloaded, or must not be.
+    if (!entry.isFile())
+        return false;
+    const QString real = entry.canonicalFilePath();
+    return !real.isEmpty() && QFileInfo(real).absolutePath() == realDir;
 }
 
 FirmwareInfo FirmwareManager::parseFirmwareFile(const QFileInfo &fileInfo, bool *ok)
@@ -128,6 +143,17 @@ FirmwareInfo FirmwareManager::parseFirmwareFile(const QFileInfo &fileInfo, bool 
     if (!parsed)
         return FirmwareInfo();
 
+    // A device asks for the name as it stands in the request's path; one that would have to be
+    // escaped there (or that devices may not send unchanged) can never be downloaded.
+    if (!travelsInUrlPath(fileInfo.fileName())) {
+        if (!m_unusableNames.contains(fileInfo.fileName())) {
+            m_unusableNames.insert(fileInfo.fileName());
+            qCWarning(lcFirmware) << "[firmware file name cannot go into a download URL, left out]"
+                                  << fileInfo.fileName();
+        }
+        return FirmwareInfo();
+    }
+
     // The sum is only worked out for files whose names qualify; a file that cannot be read
     // is left out, since a device could neither download it nor verify it.
     QString md5;
@@ -142,6 +168,18 @@ FirmwareInfo FirmwareManager::parseFirmwareFile(const QFileInfo &fileInfo, bool 
     return info;
 }
 
+bool FirmwareManager::travelsInUrlPath(const QString &fileName)
+{
+    // Printable ASCII without the characters that end or escape a path, or that are not
+    // allowed in one unescaped.
+    static const QString unsafe = QStringLiteral("%?#\"<>\\^`{|}");
+    for (const QChar c : fileName) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f || unsafe.contains(c))
+            return false;
+    }
+    return true;
+}
+
 quint32 FirmwareManager::parseSvn(const QString &version, bool *ok)
 {
     const QStringList parts = version.split(QLatin1Char('.'), Qt::KeepEmptyParts);
@@ -153,9 +191,11 @@ bool FirmwareManager::fileMd5(const QFileInfo &fileInfo, QString *md5)
     const QString path = fileInfo.absoluteFilePath();
     const qint64 size = fileInfo.size();
     const qint64 modified = fileInfo.lastModified().toMSecsSinceEpoch();
+    const FileStamp stamp = FileStamp::of(path);
 
     const auto cached = m_hashCache.constFind(path);
-    if (cached != m_hashCache.constEnd() && cached->size == size && cached->modifiedMs == modified) {
+    if (cached != m_hashCache.constEnd() && cached->size == size && cached->modifiedMs == modified
+        && cached->stamp == stamp) {
         *md5 = cached->md5;
         return true;
     }
@@ -163,7 +203,40 @@ bool FirmwareManager::fileMd5(const QFileInfo &fileInfo, QString *md5)
         m_hashCache.remove(path);
         return false;
     }
-    m_hashCache.insert(path, HashCacheEntry { size, modified, *md5 });
+    m_hashCache.insert(path, HashCacheEntry { size, modified, stamp, *md5 });
+    return true;
+}
+
+bool FirmwareManager::verifyFirmware(FirmwareInfo *firmware)
+{
+    const QDir dir = firmwareDir();
+    const QFileInfo entry(dir.filePath(firmware->fileName));
+    if (firmware->fileName.isEmpty() || firmware->fileName.contains(QLatin1Char('/'))
+        || !isServedFile(entry, dir.canonicalPath())) {
+        qCWarning(lcFirmware) << "[firmware file gone]" << firmware->fileName;
+        return false;
+    }
+    // Stamped before the read: a change during it shows at the next look.
+    const QString path = entry.absoluteFilePath();
+    const FileStamp stamp = FileStamp::of(path);
+    QString md5;
+    if (!hashFile(path, &md5)) {
+        qCWarning(lcFirmware) << "[firmware file unreadable]" << firmware->fileName;
+        m_hashCache.remove(path);
+        return false;
+    }
+    m_hashCache.insert(
+        path, HashCacheEntry { entry.size(), entry.lastModified().toMSecsSinceEpoch(), stamp, md5 });
+    if (md5 != firmware->md5) {
+        qCInfo(lcFirmware) << "[firmware file changed since the catalogue was read]" << firmware->fileName;
+        firmware->md5 = md5;
+        for (QList<FirmwareInfo> &list : m_firmwares) {
+            for (FirmwareInfo &info : list) {
+                if (info.fileName == firmware->fileName)
+                    info.md5 = md5;
+            }
+        }
+    }
     return true;
 }
 

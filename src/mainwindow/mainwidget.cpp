@@ -4,7 +4,6 @@
 #include "basesettingwidget.h"
 #include "buttonstyle.h"
 #include "communicationcenter.h"
-#include "constants.h"
 #include "devicelist.h"
 #include "firmwaremanager.h"
 #include "mainwindowlog.h"

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -76,8 +77,12 @@ class TestFirmwareManager : public QObject
 private slots:
     void fileNames_data();
     void fileNames();
+    void namesThatCannotGoIntoAUrl_data();
+    void namesThatCannotGoIntoAUrl();
     void folderEntriesThatAreNotFiles();
+    void linksOnlyToFilesOfTheFolder();
     void missingFolderGivesEmptyCatalogue();
+    void unwritableFolderMovesToTheUsersData();
     void duplicatesAndStableOrder();
     void aliasesWorkOneWay();
     void selection_data();
@@ -86,6 +91,7 @@ private slots:
     void md5StreamsWholeFile();
     void hashCacheFollowsSizeAndTime();
     void refreshSeesAddedAndRemovedFiles();
+    void verifyFirmwareReadsTheChosenFileAgain();
 };
 
 void TestFirmwareManager::fileNames_data()
@@ -173,6 +179,48 @@ void TestFirmwareManager::fileNames()
     QCOMPARE(info.md5, md5Hex(content));
 }
 
+void TestFirmwareManager::namesThatCannotGoIntoAUrl_data()
+{
+    QTest::addColumn<QString>("fileName");
+    // Well-formed names otherwise; a device could never ask for them unchanged.
+    QTest::newRow("space") << fwName("RQT201A", "V1.0.1148", -1, "X Y");
+    QTest::newRow("percent") << fwName("RQT201A", "V1.0.1148", -1, "X%41");
+    QTest::newRow("hash") << fwName("RQT201A", "V1.0.1148", -1, "X#1");
+    QTest::newRow("non-ASCII") << fwName("RQT201A", "V1.0.1148", -1, QStringLiteral("Ä"));
+#ifndef Q_OS_WIN
+    QTest::newRow("question mark") << fwName("RQT201A", "V1.0.1148", -1, "X?");
+    QTest::newRow("backslash") << fwName("RQT201A", "V1.0.1148", -1, "X\\");
+    QTest::newRow("tab") << fwName("RQT201A", "V1.0.1148", -1, "X\t");
+#endif
+}
+
+void TestFirmwareManager::namesThatCannotGoIntoAUrl()
+{
+    QFETCH(QString, fileName);
+    FirmwareFolder folder;
+    folder.write(fileName);
+    folder.write(fwName("RQT201A", "V1.0.1150", -1, "Z")); // a usable one beside it
+    FirmwareManager manager;
+    manager.setApplicationDir(folder.appDir());
+    QTest::ignoreMessage(QtWarningMsg,
+        qPrintable(QStringLiteral("[firmware file name cannot go into a download URL, left out] \"%1\"")
+                       .arg(QString(fileName).replace("\\", "\\\\").replace("\t", "\\t"))));
+    manager.refresh();
+    QCOMPARE(manager.firmwares().value("RQT201A").size(), 1);
+    QCOMPARE(manager.firmwares().value("RQT201A").first().svn, 1150u);
+    // Said once, not at every refresh.
+    static int warnings;
+    warnings = 0;
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &) {
+              warnings += type == QtWarningMsg;
+          });
+    manager.refresh();
+    qInstallMessageHandler(previous);
+    QCOMPARE(warnings, 0);
+    QCOMPARE(manager.firmwares().value("RQT201A").size(), 1);
+}
+
 void TestFirmwareManager::folderEntriesThatAreNotFiles()
 {
     FirmwareFolder folder;
@@ -189,6 +237,52 @@ void TestFirmwareManager::folderEntriesThatAreNotFiles()
     const QList<FirmwareInfo> list = manager.firmwares().value("RQT201A");
     QCOMPARE(list.size(), 1);
     QCOMPARE(list.first().svn, 1150u);
+}
+
+void TestFirmwareManager::linksOnlyToFilesOfTheFolder()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic links are made with POSIX calls here");
+#else
+    // The web server would not hand out a file that only a link puts into its folder, so the
+    // catalogue must not offer one either; a link to a file of the folder itself is fine.
+    FirmwareFolder folder;
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString outsideFile = QDir(outside.path()).filePath(QStringLiteral("elsewhere.web"));
+    QFile f(outsideFile);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write("outside") == 7);
+    f.close();
+    QVERIFY(QDir().mkpath(folder.path(QStringLiteral("sub"))));
+    folder.write(QStringLiteral("sub/inner.web"), "inner");
+    const QByteArray inside = folder.write(fwName("RQT201A", "V1.0.1148"), "inside");
+
+    QVERIFY(QFile::link(outsideFile, folder.path(fwName("RQT203A", "V1.0.1"))));
+    QVERIFY(QFile::link(QStringLiteral("../../../elsewhere.web"), folder.path(fwName("RQT203A", "V1.0.2"))));
+    QVERIFY(QFile::copy(outsideFile, folder.appDir() + QStringLiteral("/elsewhere.web")));
+    QVERIFY(
+        QFile::link(folder.path(QStringLiteral("sub/inner.web")), folder.path(fwName("RQT203A", "V1.0.3"))));
+    QVERIFY(QFile::link(fwName("RQT201A", "V1.0.1148"), folder.path(fwName("RQT201A", "V1.0.1149"))));
+
+    FirmwareManager manager;
+    manager.setApplicationDir(folder.appDir());
+    manager.refresh();
+    QCOMPARE(manager.firmwares().keys(), QStringList { QStringLiteral("RQT201A") });
+    const QList<FirmwareInfo> list = manager.firmwares().value(QStringLiteral("RQT201A"));
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0).md5, md5Hex(inside));
+    QCOMPARE(list.at(1).fileName, fwName("RQT201A", "V1.0.1149"));
+    QCOMPARE(list.at(1).md5, md5Hex(inside));
+
+    // The firmware folder itself may be a link (moved to a bigger disk, say).
+    QTemporaryDir moved;
+    QVERIFY(moved.isValid());
+    const QString realFolder = QDir(moved.path()).filePath(QStringLiteral("firmwares"));
+    QVERIFY(QDir().rename(folder.path(QString()), realFolder));
+    QVERIFY(QFile::link(realFolder, folder.path(QString()).chopped(1)));
+    manager.refresh();
+    QCOMPARE(manager.firmwares().value(QStringLiteral("RQT201A")).size(), 2);
+#endif
 }
 
 void TestFirmwareManager::missingFolderGivesEmptyCatalogue()
@@ -220,6 +314,38 @@ void TestFirmwareManager::missingFolderGivesEmptyCatalogue()
         app.path() + "/webserver/routes/build_firmwares/" + fwName("RQT201A", "V1.0.1148")));
     manager.refresh();
     QVERIFY(manager.isLatest("RQT201A", 1148));
+}
+
+void TestFirmwareManager::unwritableFolderMovesToTheUsersData()
+{
+    // The web application is there but its firmware folder cannot be written (a file stands in
+    // for a read-only install, which root could write to anyway): the user's own folder is used,
+    // made when needed, and what is put there is catalogued.
+    QTemporaryDir app;
+    QVERIFY(app.isValid());
+    QVERIFY(QDir(app.path()).mkpath("webserver"));
+    QFile blocker(app.filePath("webserver/routes"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString user
+        = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath("firmwares");
+    QVERIFY(user.startsWith(qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath())));
+    QDir(user).removeRecursively();
+
+    FirmwareManager manager;
+    manager.setApplicationDir(app.path());
+    QCOMPARE(manager.firmwareDir().absolutePath(), user);
+    QVERIFY(QFileInfo(user).isDir());
+    QFile file(QDir(user).filePath(fwName("RQT201A", "V1.0.1148")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("fw") == 2);
+    file.close();
+    manager.refresh();
+    QVERIFY(manager.isLatest("RQT201A", 1148));
+
+    // Writable again (a portable copy): the folder beside the application.
+    QVERIFY(QFile::remove(app.filePath("webserver/routes")));
+    QCOMPARE(manager.firmwareDir().absolutePath(), app.filePath("webserver/routes/build_firmwares"));
+    QDir(user).removeRecursively();
 }
 
 void TestFirmwareManager::duplicatesAndStableOrder()
@@ -400,14 +526,35 @@ void TestFirmwareManager::hashCacheFollowsSizeAndTime()
     };
     const QDateTime stamp = QFileInfo(folder.path(name)).lastModified();
 
-    // Content replaced behind the catalogue's back with size and time kept: the refresh trusts
-    // its cache and reads nothing, so the old sum stays.
+    // Content replaced behind the catalogue's back with size and time kept (cp -p, an archive
+    // extraction, a file system with two-second times): the change time of the file gives it
+    // away, and it is hashed again.
     QByteArray same = original;
     same[0] = static_cast<char>(same[0] ^ 0x5a);
     folder.write(name, same);
     setTime(stamp);
+    QCOMPARE(QFileInfo(folder.path(name)).lastModified(), stamp);
     manager.refresh();
-    QCOMPARE(md5(), md5Hex(original));
+    QCOMPARE(md5(), md5Hex(same));
+
+    // Replaced by another file (a new identity) of the same size and time.
+    const QByteArray other = randomBytes(4096 - 1) + 'z';
+    const QString staged = folder.path(QStringLiteral("staged.tmp"));
+    {
+        QFile f(staged);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(other) == other.size());
+        QVERIFY(f.flush());
+        QVERIFY(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    QVERIFY(QFile::remove(folder.path(name)));
+    QVERIFY(QFile::rename(staged, folder.path(name)));
+    QCOMPARE(QFileInfo(folder.path(name)).size(), original.size());
+    manager.refresh();
+    QCOMPARE(md5(), md5Hex(other));
+    folder.write(name, same);
+    setTime(stamp);
+    manager.refresh();
+    QCOMPARE(md5(), md5Hex(same));
 
     // Rewritten with the same size and a new time: hashed again.
     setTime(stamp.addSecs(10));
@@ -447,6 +594,50 @@ void TestFirmwareManager::refreshSeesAddedAndRemovedFiles()
     manager.refresh();
     QVERIFY(manager.firmwares().isEmpty());
     QVERIFY(!manager.isLatest("RQT201A", 1148));
+}
+
+void TestFirmwareManager::verifyFirmwareReadsTheChosenFileAgain()
+{
+    FirmwareFolder folder;
+    const QString name = fwName("RQT201A", "V1.0.1148");
+    const QByteArray original = folder.write(name, randomBytes(8192));
+    FirmwareManager manager;
+    manager.setApplicationDir(folder.appDir());
+    manager.refresh();
+    bool upgrade = false;
+    FirmwareInfo chosen = manager.firmwareFor(&upgrade, "RQT201A", 1000);
+    QVERIFY(upgrade);
+    QCOMPARE(chosen.md5, md5Hex(original));
+
+    // Unchanged: the same sum.
+    QVERIFY(manager.verifyFirmware(&chosen));
+    QCOMPARE(chosen.md5, md5Hex(original));
+
+    // Replaced after the last refresh: the request carries the sum of what is there now, and
+    // the catalogue learns it too.
+    const QByteArray replaced = folder.write(name, randomBytes(8191) + 'q');
+    QCOMPARE(manager.firmwareFor(&upgrade, "RQT201A", 1000).md5, md5Hex(original));
+    QVERIFY(manager.verifyFirmware(&chosen));
+    QCOMPARE(chosen.md5, md5Hex(replaced));
+    QCOMPARE(manager.firmwareFor(&upgrade, "RQT201A", 1000).md5, md5Hex(replaced));
+
+#ifdef Q_OS_UNIX
+    // Now a link out of the folder: not a file the server would hand out.
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    QVERIFY(QFile::copy(folder.path(name), outside.filePath("copy.web")));
+    QVERIFY(QFile::remove(folder.path(name)));
+    QVERIFY(QFile::link(outside.filePath("copy.web"), folder.path(name)));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("[firmware file gone] \"" + name + "\""));
+    QVERIFY(!manager.verifyFirmware(&chosen));
+#endif
+    // Gone.
+    QVERIFY(QFile::remove(folder.path(name)));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("[firmware file gone] \"" + name + "\""));
+    QVERIFY(!manager.verifyFirmware(&chosen));
+    FirmwareInfo nothing;
+    QTest::ignoreMessage(QtWarningMsg, "[firmware file gone] \"\"");
+    QVERIFY(!manager.verifyFirmware(&nothing));
 }
 
 QTEST_GUILESS_MAIN(TestFirmwareManager)

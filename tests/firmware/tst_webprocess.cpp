@@ -1,13 +1,14 @@
 // WebProcess against a stand-in runtime: a small shell script named like the node.js runtime
 // that writes down how it was started. This checks what the tool runs, where and with which
 // arguments, and how it reacts to the child; the real start and stop are in tst_webserver.
-#include "constants.h"
+#include "firmwareconstants.h"
 #include "webprocess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +23,7 @@ const char fakeRuntime[] = R"SH(#!/bin/sh
     for a in "$@"; do printf 'arg=%s\n' "$a"; done
     printf 'root=%s\n' "$FOREVER_ROOT"
     printf 'nodeenv=%s\n' "$NODE_ENV"
+    printf 'firmwaredir=%s\n' "$TAVRINEL_FIRMWARE_DIR"
     printf 'end\n'
 } >> "$FAKE_RECORD"
 case "$2" in
@@ -47,6 +49,7 @@ struct Run
     QStringList args;
     QString foreverRoot;
     QString nodeEnv;
+    QString firmwareDir;
 };
 
 class FakeApp
@@ -95,6 +98,8 @@ public:
                 run.foreverRoot = line.mid(5);
             else if (line.startsWith("nodeenv="))
                 run.nodeEnv = line.mid(8);
+            else if (line.startsWith("firmwaredir="))
+                run.firmwareDir = line.mid(12);
             else if (line == "end") {
                 result << run;
                 run = Run();
@@ -127,8 +132,8 @@ int socketNameBytes(const QString &root)
 
 QStringList startArguments()
 {
-    return { "node_modules/forever/bin/forever", "start", "-a", "--uid", constants::webProcessIdentifier,
-        "bin/www" };
+    return { "node_modules/forever/bin/forever", "start", "-a", "--minUptime", "1000", "--spinSleepTime",
+        "2000", "--uid", constants::webProcessIdentifier, "bin/www" };
 }
 
 } // namespace
@@ -154,6 +159,8 @@ private slots:
     void stopRunsForeverStopForTheSameUid_data();
     void stopRunsForeverStopForTheSameUid();
     void stopWaitsAtMostThreeSeconds();
+    void unwritableFoldersMoveToTheUsersData();
+    void startMovesAGrownOutputLogAside();
     void missingWebServerFolderOnlyLogs();
     void crashedStartIsRestarted();
     void destroyingEndsTheChildWithoutRestart();
@@ -190,6 +197,8 @@ void TestWebProcess::startRunsForeverInWebServerFolder()
     QCOMPARE(runs.first().cwd, app.canonicalWebDir());
     QCOMPARE(runs.first().args, startArguments());
     QCOMPARE(runs.first().nodeEnv, QStringLiteral("production"));
+    // The folder the catalogue reads is the one served.
+    QCOMPARE(runs.first().firmwareDir, QDir(app.webDir()).filePath("routes/build_firmwares"));
     QCOMPARE(qgetenv("NODE_ENV"), QByteArray("production"));
     // forever keeps its files in the tool's own folder, not in ~/.forever, and its socket
     // name fits.
@@ -227,7 +236,8 @@ void TestWebProcess::stopRunsForeverStopForTheSameUid()
     QCOMPARE(stop.args,
         QStringList({ QDir(app.webDir()).filePath("node_modules/forever/bin/forever"), "stop",
             constants::webProcessIdentifier }));
-    QCOMPARE(stop.args.last(), runs.at(0).args.at(4)); // the uid the start registered
+    QCOMPARE(stop.args.last(),
+        runs.at(0).args.at(startArguments().indexOf("--uid") + 1)); // the uid the start registered
     QCOMPARE(stop.foreverRoot, runs.at(0).foreverRoot);
     QVERIFY(QFile::exists(app.record() + ".stopped")); // it was waited for
 }
@@ -251,6 +261,57 @@ void TestWebProcess::stopWaitsAtMostThreeSeconds()
         qPrintable(QString::number(waited)));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(app.record() + ".stopped"), (stopSeconds + 10) * 1000);
     QCOMPARE(app.runs().size(), 1);
+}
+
+void TestWebProcess::unwritableFoldersMoveToTheUsersData()
+{
+    // Installed where the user cannot write: the firmware folder and forever's files go to the
+    // user's own data folder, and the application is told the firmware folder. (A file where
+    // the folders would be stands in for a read-only tree, which root could write to anyway.)
+    FakeApp app;
+    for (const char *name : { "routes", "forever" }) {
+        QFile blocker(QDir(app.webDir()).filePath(QString::fromLatin1(name)));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    WebProcess web;
+    web.setApplicationDir(app.appDir());
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QVERIFY(data.startsWith(qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath())));
+    QCOMPARE(web.foreverRoot(), QDir(data).filePath("forever"));
+    QSignalSpy finished(&web, SIGNAL(finished(int, QProcess::ExitStatus)));
+    web.startServer();
+    QVERIFY(finished.wait(10000));
+    const QList<Run> runs = app.runs();
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.first().firmwareDir, QDir(data).filePath("firmwares"));
+    QVERIFY(QFileInfo(runs.first().firmwareDir).isDir());
+    QCOMPARE(QDir::cleanPath(QDir(app.webDir()).absoluteFilePath(runs.first().foreverRoot)),
+        QDir(data).filePath("forever"));
+}
+
+void TestWebProcess::startMovesAGrownOutputLogAside()
+{
+    // forever appends the application's output to <uid>.log for good; the start keeps it bounded.
+    FakeApp app;
+    WebProcess web;
+    web.setApplicationDir(app.appDir());
+    const QString log = QDir(web.foreverRoot()).filePath(constants::webProcessIdentifier + ".log");
+    auto write = [](const QString &path, qint64 size) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(QByteArray(static_cast<int>(size), 'x')) == size;
+    };
+    QVERIFY(write(log, 1000));
+    QSignalSpy finished(&web, SIGNAL(finished(int, QProcess::ExitStatus)));
+    web.startServer();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(QFileInfo(log).size(), 1000); // small: left as it is
+    QVERIFY(!QFileInfo::exists(log + ".1"));
+
+    QVERIFY(write(log, 2 * 1024 * 1024));
+    web.startServer();
+    QVERIFY(finished.wait(10000));
+    QVERIFY(!QFileInfo::exists(log));
+    QCOMPARE(QFileInfo(log + ".1").size(), 2 * 1024 * 1024);
 }
 
 void TestWebProcess::missingWebServerFolderOnlyLogs()

@@ -2,7 +2,7 @@
 // inside a network namespace of this test's own (port 9001 stays private to it). Start, download
 // a firmware file over loopback, try to get out of the firmware folder, stop, and check that
 // nothing is left listening or running.
-#include "constants.h"
+#include "firmwareconstants.h"
 #include "privatenetwork.h"
 #include "webprocess.h"
 
@@ -14,11 +14,14 @@
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+#include <signal.h>
 
 using namespace norvex::regist;
 
@@ -132,6 +135,42 @@ QList<qint64> processesOf(const QString &webDir)
     return pids;
 }
 
+QByteArray cmdlineOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll().replace('\0', ' ');
+}
+
+// The web application itself among processesOf() (forever's monitor names bin/www too, after
+// its own script).
+QList<qint64> applicationsOf(const QString &webDir)
+{
+    QList<qint64> result;
+    for (qint64 pid : processesOf(webDir)) {
+        const QByteArray cmdline = cmdlineOf(pid);
+        if (cmdline.contains("bin/www") && !cmdline.contains("forever/bin/monitor"))
+            result << pid;
+    }
+    return result;
+}
+
+QList<qint64> monitorsOf(const QString &webDir)
+{
+    QList<qint64> result;
+    for (qint64 pid : processesOf(webDir)) {
+        if (cmdlineOf(pid).contains("forever/bin/monitor"))
+            result << pid;
+    }
+    return result;
+}
+
+void killPid(qint64 pid)
+{
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
 QByteArray randomBytes(int size)
 {
     QByteArray data(size, Qt::Uninitialized);
@@ -158,6 +197,13 @@ private slots:
     void refusesAnythingElse_data();
     void refusesAnythingElse();
     void survivesAbortedDownload();
+    void restartedAfterQuickCrashes();
+    void ensureServingStartsAGoneServer();
+    void ensureServingFailsOnATakenPort();
+    void stopEndsServerWhateverForeversState_data();
+    void stopEndsServerWhateverForeversState();
+    void keepsServingWithoutItsOutput();
+    void requestLogStaysSmall();
     void stopLeavesNothingBehind();
     void cleanupTestCase();
 
@@ -220,6 +266,17 @@ void TestWebServer::initTestCase()
     QVERIFY(put(m_webDir + "/routes/build_firmwares/sub/inner.web", secretMarker));
     QVERIFY(put(m_appDir + "/secret.txt", secretMarker));
     QVERIFY(put(m_tmp.path() + "/secret.txt", secretMarker));
+    // Links out of the folder, into a sub-folder, and one to a firmware file of the folder.
+    const QString fw = m_webDir + "/routes/build_firmwares/";
+    QVERIFY(QFile::link(m_tmp.path() + "/secret.txt", fw + "out-absolute.web"));
+    QVERIFY(QFile::link("../../../secret.txt", fw + "out-relative.web"));
+    QVERIFY(QFile::link(fw + "sub/inner.web", fw + "into-sub.web"));
+    QVERIFY(QFile::link(m_tmp.path(), fw + "out-folder"));
+    QVERIFY(QFile::link(m_firmwareName, fw + "alias.web"));
+    // Names that open a device on Windows or lose their end there; here they are plain files.
+    for (const char *name :
+        { "CON", "nul.web", "COM1.web", "lpt9", "Con .web", "aux.tar.web", "trail.web.", "trail.web " })
+        QVERIFY(put(fw + QString::fromLatin1(name), secretMarker));
 
     QVERIFY2(!portAccepts(), "port 9001 is taken in this namespace before the start");
 
@@ -264,6 +321,11 @@ void TestWebServer::servesFirmwareFile()
     QCOMPARE(beyond.headers.value("content-range"), "bytes */" + length);
     QVERIFY(!beyond.body.contains(m_firmware.left(64)));
 
+    // A link that leads to a file of the folder is that file.
+    const HttpReply alias = httpRequest("GET", "/firmwares/self/alias.web");
+    QCOMPARE(alias.status, 200);
+    QVERIFY(alias.body == m_firmware);
+
     // Listening on every IPv4 address of the machine.
     QCOMPARE(listeners(), QStringList { QStringLiteral("00000000:2329") });
 }
@@ -292,6 +354,18 @@ void TestWebServer::refusesAnythingElse_data()
     QTest::newRow("root") << QByteArray("/");
     QTest::newRow("application file") << QByteArray("/app.js");
     QTest::newRow("missing file") << QByteArray("/firmwares/self/none.web");
+    QTest::newRow("link out, absolute") << QByteArray("/firmwares/self/out-absolute.web");
+    QTest::newRow("link out, relative") << QByteArray("/firmwares/self/out-relative.web");
+    QTest::newRow("link into a sub-folder") << QByteArray("/firmwares/self/into-sub.web");
+    QTest::newRow("through a linked folder") << QByteArray("/firmwares/self/out-folder%2Fsecret.txt");
+    QTest::newRow("device CON") << QByteArray("/firmwares/self/CON");
+    QTest::newRow("device nul.web") << QByteArray("/firmwares/self/nul.web");
+    QTest::newRow("device COM1.web") << QByteArray("/firmwares/self/COM1.web");
+    QTest::newRow("device lpt9") << QByteArray("/firmwares/self/lpt9");
+    QTest::newRow("device with a space") << QByteArray("/firmwares/self/Con%20.web");
+    QTest::newRow("device, two extensions") << QByteArray("/firmwares/self/aux.tar.web");
+    QTest::newRow("trailing dot") << QByteArray("/firmwares/self/trail.web.");
+    QTest::newRow("trailing space") << QByteArray("/firmwares/self/trail.web%20");
     QTest::newRow("absolute-form target") << QByteArray("http://127.0.0.1:9001/../secret.txt");
 }
 
@@ -339,6 +413,225 @@ void TestWebServer::survivesAbortedDownload()
     QVERIFY(get.body == m_firmware);
 }
 
+void TestWebServer::restartedAfterQuickCrashes()
+{
+    // Killed twice in a row, the second time within forever's minimum uptime: forever restarts
+    // it after a pause instead of giving up.
+    QList<qint64> apps = applicationsOf(m_webDir);
+    QCOMPARE(apps.size(), 1);
+    const qint64 first = apps.first();
+    killPid(first);
+    qint64 second = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (second == 0 && clock.elapsed() < 10000) {
+        apps = applicationsOf(m_webDir);
+        if (apps.size() == 1 && apps.first() != first)
+            second = apps.first();
+        else
+            QTest::qWait(20);
+    }
+    QVERIFY2(second != 0, "not restarted after the first kill");
+    clock.restart();
+    killPid(second);
+    QVERIFY2(
+        clock.elapsed() < WebProcess::minUptimeMs / 2, "the second kill came too late to count as a spin");
+
+    QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_web->isServing(1000), 20000);
+    apps = applicationsOf(m_webDir);
+    QCOMPARE(apps.size(), 1);
+    QVERIFY(apps.first() != second);
+    QVERIFY(m_web->isServing(3000, m_firmwareName));
+    QVERIFY(!m_web->isServing(3000, QStringLiteral("none.web")));
+}
+
+void TestWebServer::ensureServingStartsAGoneServer()
+{
+    // forever's monitor and the application both gone: the check before an upgrade request
+    // brings the server back.
+    for (qint64 pid : monitorsOf(m_webDir) + applicationsOf(m_webDir))
+        killPid(pid);
+    QTRY_VERIFY_WITH_TIMEOUT(processesOf(m_webDir).isEmpty(), 10000);
+    QVERIFY(!m_web->isServing(1000));
+
+    QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
+    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
+    QVERIFY(m_web->isServing(1000, m_firmwareName));
+    QCOMPARE(monitorsOf(m_webDir).size(), 1);
+    QCOMPARE(applicationsOf(m_webDir).size(), 1);
+    // Nothing to do when it answers.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
+    QVERIFY(clock.elapsed() < 1000);
+    QCOMPARE(applicationsOf(m_webDir).size(), 1);
+}
+
+void TestWebServer::ensureServingFailsOnATakenPort()
+{
+    // Something else holds port 9001 and answers no HTTP: the server cannot come up within the
+    // time given, and the caller is told so.
+    m_web->stopServer();
+    QTRY_VERIFY_WITH_TIMEOUT(processesOf(m_webDir).isEmpty(), 10000);
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::Any, port));
+    QVERIFY(!m_web->isServing(1000));
+
+    QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("^\\[web server cannot serve firmware\\]")));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!m_web->ensureServing(6000, m_firmwareName));
+    QVERIFY2(clock.elapsed() < 6000 + 1500, qPrintable(QString::number(clock.elapsed())));
+
+    // Once the port is free again forever's next attempt gets it.
+    squatter.close();
+    QTRY_VERIFY_WITH_TIMEOUT(m_web->isServing(1000, m_firmwareName), 20000);
+    QCOMPARE(applicationsOf(m_webDir).size(), 1);
+}
+
+void TestWebServer::stopEndsServerWhateverForeversState_data()
+{
+    QTest::addColumn<bool>("killMonitor");
+    QTest::addColumn<bool>("removeSocket");
+    QTest::newRow("monitor dead") << true << false;
+    QTest::newRow("monitor unreachable") << false << true;
+}
+
+void TestWebServer::stopEndsServerWhateverForeversState()
+{
+    QFETCH(bool, killMonitor);
+    QFETCH(bool, removeSocket);
+    const QList<qint64> monitors = monitorsOf(m_webDir);
+    QCOMPARE(monitors.size(), 1);
+    const QList<qint64> apps = applicationsOf(m_webDir);
+    QCOMPARE(apps.size(), 1);
+    if (killMonitor) {
+        killPid(monitors.first());
+        QTRY_VERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(monitors.first())));
+    }
+    if (removeSocket)
+        QVERIFY(QDir(m_web->foreverRoot() + QStringLiteral("/sock")).removeRecursively());
+
+    // The application outlives what happened to forever and still serves (its output goes
+    // nowhere now).
+    const HttpReply get
+        = httpRequest("GET", constants::firmwarePathPrefix.toUtf8() + m_firmwareName.toUtf8());
+    ++m_firmwareGets;
+    QVERIFY(get.body == m_firmware);
+    QCOMPARE(applicationsOf(m_webDir), apps);
+
+    // forever cannot stop it; the tool's stop still does, before it returns.
+    QElapsedTimer clock;
+    clock.start();
+    m_web->stopServer();
+    QVERIFY(clock.elapsed() < WebProcess::stopTimeoutMs + 500);
+    QVERIFY(!portAccepts());
+    QTRY_VERIFY2_WITH_TIMEOUT(processesOf(m_webDir).isEmpty(), "processes left after the stop", 5000);
+
+    QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
+    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
+}
+
+void TestWebServer::keepsServingWithoutItsOutput()
+{
+    // The application alone, its output pipes closed by the reader before it writes its first
+    // line: it must keep serving rather than die of the failed writes.
+    m_web->stopServer();
+    QTRY_VERIFY_WITH_TIMEOUT(processesOf(m_webDir).isEmpty(), 10000);
+    // "| true": the reader of both pipes is gone before the application is up.
+    const QString pidFile = QDir(m_tmp.path()).filePath(QStringLiteral("alone.pid"));
+    QProcess shell;
+    shell.setWorkingDirectory(m_webDir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("TAVRINEL_STATE_DIR"));
+    shell.setProcessEnvironment(env);
+    shell.start(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"), QStringLiteral("{ \"$1\" bin/www & echo $! > \"$2\"; wait; } 2>&1 | true"),
+            QStringLiteral("sh"), QDir(m_webDir).filePath(WebProcess::runtimeFileName()), pidFile });
+    QVERIFY(shell.waitForStarted(5000));
+    QTRY_VERIFY(QFileInfo(pidFile).size() > 0);
+    QFile pidText(pidFile);
+    QVERIFY(pidText.open(QIODevice::ReadOnly));
+    const qint64 pid = pidText.readAll().trimmed().toLongLong();
+    QVERIFY(pid > 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(portAccepts(), 10000);
+    for (int i = 0; i < 3; ++i) {
+        const HttpReply get
+            = httpRequest("GET", constants::firmwarePathPrefix.toUtf8() + m_firmwareName.toUtf8());
+        QVERIFY(get.body == m_firmware);
+        QCOMPARE(httpRequest("GET", "/firmwares/self/none.web").status, 404);
+    }
+    QVERIFY(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+    killPid(pid);
+    QVERIFY(shell.waitForFinished(5000));
+
+    QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
+    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
+}
+
+void TestWebServer::requestLogStaysSmall()
+{
+    // A host that floods the port with long request targets: every line is cut short, and the
+    // log moves to requests.log.1 before it passes its size, so two files are all it takes.
+    m_web->stopServer();
+    QTRY_VERIFY_WITH_TIMEOUT(processesOf(m_webDir).isEmpty(), 10000);
+    const QString state = QDir(m_tmp.path()).filePath(QStringLiteral("alone-state"));
+    const qint64 limit = 64 * 1024;
+    QProcess app;
+    app.setWorkingDirectory(m_webDir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAVRINEL_STATE_DIR"), state);
+    env.insert(QStringLiteral("TAVRINEL_REQUEST_LOG_BYTES"), QString::number(limit));
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(QDir(m_webDir).filePath(WebProcess::runtimeFileName()), { QStringLiteral("bin/www") });
+    QVERIFY(app.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(portAccepts(), 10000);
+
+    const QByteArray padding(15000, 'A');
+    const int requests = 300;
+    for (int i = 0; i < requests; ++i) {
+        const HttpReply reply
+            = httpRequest("GET", "/firmwares/self/" + QByteArray::number(i) + "-" + padding);
+        QCOMPARE(reply.status, 404);
+    }
+    const HttpReply last = httpRequest("GET", "/firmwares/self/the-last-one");
+    QCOMPARE(last.status, 404);
+
+    // Asked to stop through the request file, as the tool does when forever cannot.
+    QFile request(QDir(state).filePath(QStringLiteral("stop-request")));
+    QVERIFY(request.open(QIODevice::WriteOnly));
+    request.close();
+    QVERIFY(app.waitForFinished(5000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+
+    const QString current = QDir(state).filePath(QStringLiteral("requests.log"));
+    const QString previous = current + QStringLiteral(".1");
+    QVERIFY(QFileInfo(previous).size() > limit / 2);
+    QVERIFY2(QFileInfo(current).size() <= limit && QFileInfo(previous).size() <= limit,
+        qPrintable(QStringLiteral("%1 %2").arg(QFileInfo(current).size()).arg(QFileInfo(previous).size())));
+    QFile log(current);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    QVERIFY(lines.size() > 10);
+    int longTargets = 0;
+    for (const QByteArray &line : lines) {
+        QVERIFY2(line.size() < 600, line.left(200).constData());
+        if (line.contains("...(+"))
+            ++longTargets;
+    }
+    QVERIFY(longTargets > 0);
+    QVERIFY(lines.at(lines.size() - 2).contains("/firmwares/self/the-last-one 404"));
+
+    QFile::remove(request.fileName());
+    QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
+    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
+}
+
 void TestWebServer::stopLeavesNothingBehind()
 {
     const QString foreverRoot = m_web->foreverRoot();
@@ -379,7 +672,7 @@ void TestWebServer::cleanupTestCase()
         m_web->stopServer();
     // Whatever a failed run left behind is ended here, by process id.
     for (qint64 pid : processesOf(m_webDir))
-        QProcess::execute(QStringLiteral("kill"), { QStringLiteral("-9"), QString::number(pid) });
+        killPid(pid);
     m_web.reset();
 }
 
