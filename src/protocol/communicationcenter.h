@@ -57,8 +57,8 @@ public:
     // Senders of foreign products logged per scan ("product is not support.", once each).
     static constexpr int MaxUnsupportedSendersLogged = 256;
     // Discovery repeats: a new round of Discover and probe every interval while a round's
-    // answers can still arrive within the window (5000 ms: rounds at 0, 1, 2, 3 and 4 s).
-    static constexpr int DefaultRepeatIntervalMs = 1000;
+    // answers can still arrive within the window (5000 ms: six rounds, at 0, 0.8, ... 4.0 s).
+    static constexpr int DefaultRepeatIntervalMs = 800;
     static constexpr int DefaultRepeatWindowMs = 5000;
     // The user setting that switches the repeats (true by default); the composition root
     // reads it and calls setDiscoveryRepeats().
