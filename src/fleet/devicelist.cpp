@@ -120,6 +120,8 @@ void DeviceList::askIdentity(MAC mac, IdentityQuery &query)
     query.writtenAtMs = -1;
     if (m_center && m_center->sendCommand(query.address, Version1Codec::QueryCsid, QVariant(), &id))
         m_queryIds.insert(id, mac);
+    else
+        query.writtenAtMs = m_clock.elapsed(); // nothing to wait for: counts as asked, unanswered
 }
 
 void DeviceList::stopIdentityQueries()
