@@ -29,6 +29,8 @@ void ScanCycle::startScan()
 {
     m_autoRescan = false;
     m_devices->prepareRebuild();
+    // Discovery repeats fit in the collect period.
+    m_center->setRepeatWindowMs(m_collectMs);
     m_center->startScan();
     // A second click during a collect period starts the period again.
     killTimer(m_collectTimerId);
@@ -45,6 +47,7 @@ void ScanCycle::stop()
 
 void ScanCycle::rescan()
 {
+    m_center->setRepeatWindowMs(m_collectMs);
     m_center->startScan();
     killTimer(m_rescanTimerId);
     killTimer(m_collectTimerId);

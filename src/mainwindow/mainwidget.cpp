@@ -10,6 +10,7 @@
 #include "networkinterfacesmanager.h"
 #include "rowattribute.h"
 #include "scancycle.h"
+#include "scanstatusline.h"
 #include "switchlanguagecomobobox.h"
 #include "tablewidget.h"
 #include "ui_mainwidget.h"
@@ -75,6 +76,8 @@ MainWidget::MainWidget(QWidget *parent)
     connect(m_tableWidget, &TableWidget::sort, this, &MainWidget::onSortTableWidget);
     connect(m_tableWidget, &TableWidget::rowContextMenuRequested, this, &MainWidget::showRowContextMenu);
     ui->gridLayout->addWidget(m_tableWidget, 0, 0, 1, 1);
+    ui->gridLayout->addWidget(
+        new ScanStatusLine(m_center, m_devices, ui->widget_main), ui->gridLayout->rowCount(), 0);
 
     // Buttons.
     connect(ui->pushButton_scan, &QPushButton::clicked, this, &MainWidget::onScanAllAp);
