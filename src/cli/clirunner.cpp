@@ -16,6 +16,7 @@
 #include "upgradeplan.h"
 #include "webprocess.h"
 
+#include <QSettings>
 #include <QTimer>
 
 #include <climits>
@@ -143,6 +144,9 @@ bool CliRunner::chooseInterface()
         }
     }
     m_center = CommunicationCenter::instance();
+    // The same user setting as the window: discovery rounds repeated within the collect period.
+    m_center->setDiscoveryRepeats(
+        QSettings().value(QLatin1String(CommunicationCenter::DiscoveryRepeatsSettingKey), true).toBool());
     m_center->setMulticastInterface(m_interface);
     if (!m_center->init()) {
         refuse(AdapterFailed + QStringLiteral("\n(the tool's UDP ports could not be opened)"));
@@ -294,9 +298,7 @@ void CliRunner::printDevices()
              .arg(announce)
              .arg(version1)
              .arg(m_scanClock.elapsed()));
-    note(QStringLiteral("datagrams read: %1, malformed dropped: %2")
-             .arg(m_center->datagramsRead())
-             .arg(m_center->datagramsDropped()));
+    note(m_center->scanDiagnostics().summary());
     if (version1 > 0)
         note(QStringLiteral("version-1 identities: %1 of %2 answered")
                  .arg(version1 - m_awaitingIdentity.size())

@@ -341,7 +341,7 @@ void TestCliE2e::scanCsvAndVerbose()
     QVERIFY2(run.err.contains(QStringLiteral("listed: 6 devices (3 json, 1 announce, 2 version-1)")),
         qPrintable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("version-1 identities: 2 of 2 answered")), qPrintable(run.err));
-    QRegularExpression dropped(QStringLiteral("malformed dropped: ([0-9]+)"));
+    QRegularExpression dropped(QStringLiteral("([0-9]+) malformed dropped"));
     const auto match = dropped.match(run.err);
     QVERIFY(match.hasMatch());
     QVERIFY2(match.captured(1).toInt() >= 2, qPrintable(run.err));
