@@ -34,6 +34,7 @@ void ScanCycle::startScan()
     killTimer(m_collectTimerId);
     m_collectTimerId = startTimer(m_collectMs);
     killTimer(m_rescanTimerId);
+    emit scanStarted(false);
 }
 
 void ScanCycle::stop()
@@ -51,6 +52,7 @@ void ScanCycle::rescan()
     m_collectTimerId = startTimer(m_collectMs);
     m_autoRescan = true;
     emit rescanStarted();
+    emit scanStarted(true);
 }
 
 void ScanCycle::collect()

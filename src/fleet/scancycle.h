@@ -55,6 +55,9 @@ public slots:
     void onCurrentNetworkInterfaceChanged(QNetworkInterface networkInterface);
 
 signals:
+    // The discovery datagrams of a scan (a user scan or an automatic rescan) have been queued;
+    // whatever answers in the collect period that follows was seen after this moment.
+    void scanStarted(bool automatic);
     // An automatic rescan has sent its discovery datagrams; the list stays as it is while
     // the answers come in.
     void rescanStarted();
