@@ -90,6 +90,26 @@ QList<FirmwareInfo> UpgradePlan::chain(const FirmwareManager *catalogue, const Q
     return steps;
 }
 
+QString UpgradePlan::transitionPlans(const DeviceList *devices, const QList<MAC> &macs)
+{
+    QStringList lines;
+    QSet<QString> seen;
+    for (MAC mac : macs) {
+        QString csid;
+        quint32 svn = 0;
+        if (!devices->firmwareIdentity(mac, &csid, &svn))
+            continue;
+        const QString key = csid + QLatin1Char('/') + QString::number(svn);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        const QList<FirmwareInfo> steps = chain(devices->firmwareManager(), csid, svn);
+        if (steps.size() > 1)
+            lines.append(csid + QStringLiteral(": ") + chainText(svn, steps));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString UpgradePlan::chainText(quint32 svn, const QList<FirmwareInfo> &chain)
 {
     QStringList parts { QObject::tr("svn %1").arg(svn) };

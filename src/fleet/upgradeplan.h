@@ -47,6 +47,9 @@ public:
     // The chain as the user reads it before confirming, e.g.
     // "Upgrade plan: svn 200 → svn 201 (transition 2) → svn 300 (stable)".
     static QString chainText(quint32 svn, const QList<FirmwareInfo> &chain);
+    // The plans of the given devices whose chain has more than one step, one line per
+    // firmware identity (CSID and svn) in the devices' order; empty when there is none.
+    static QString transitionPlans(const DeviceList *devices, const QList<MAC> &macs);
 
     // In ascending order of the path.
     QList<JsonRequest> jsonRequests() const { return m_jsonRequests; }

@@ -200,6 +200,15 @@ private slots:
         QTEST(UpgradePlan::chainText(svn, chain), "text");
     }
 
+    void transitionPlansOfTheTargets()
+    {
+        Fleet fleet;
+        // J4 is on step 1 of RQT203A; the others need one file at most.
+        QCOMPARE(UpgradePlan::transitionPlans(&fleet.devices, { J2, J4, J3, V1, J5, V3 }),
+            QString::fromUtf8("RQT203A: Upgrade plan: svn 200 → svn 201 (transition 2) → svn 300 (stable)"));
+        QCOMPARE(UpgradePlan::transitionPlans(&fleet.devices, { J2, V1 }), QString());
+    }
+
     void chainWithoutStableEndsAtTheLastStep()
     {
         Fleet fleet;
