@@ -37,6 +37,14 @@ void ScanCycle::startScan()
     emit scanStarted(false);
 }
 
+bool ScanCycle::rescanNow()
+{
+    if (isCollecting())
+        return false;
+    rescan();
+    return true;
+}
+
 void ScanCycle::stop()
 {
     killTimer(m_collectTimerId);

@@ -34,6 +34,9 @@ public:
     // datagrams go out and the collect period starts (again, if one was running); a pending
     // automatic rescan is cancelled. The pass that follows counts as a user scan.
     void startScan();
+    // Starts the automatic rescan now (the list stays usable until its answers are in);
+    // nothing happens during a collect period. False when nothing was started.
+    bool rescanNow();
     // Stops both timers; nothing more happens until the next startScan().
     void stop();
 

@@ -43,7 +43,7 @@ void UpgradeVerifier::attach(FleetOperations *operations, ScanCycle *cycle)
     }
     if (cycle) {
         connect(cycle, &ScanCycle::scanStarted, this, &UpgradeVerifier::onScanStarted);
-        connect(this, &UpgradeVerifier::scanWanted, cycle, &ScanCycle::startScan);
+        connect(this, &UpgradeVerifier::scanWanted, cycle, &ScanCycle::rescanNow);
     }
 }
 

@@ -38,8 +38,9 @@ public:
     explicit UpgradeVerifier(DeviceList *devices, QObject *parent = nullptr);
     ~UpgradeVerifier() override;
 
-    // Follows the operations' accepted upgrades and the cycle's scans, and starts a scan when
-    // a check falls due; with continueToStable the next step goes through operations.
+    // Follows the operations' accepted upgrades and the cycle's scans, and starts a rescan
+    // (ScanCycle::rescanNow) when a check falls due; with continueToStable the next step goes through
+    // operations.
     void attach(FleetOperations *operations, ScanCycle *cycle);
 
     // mac accepted an upgrade from fromSvn to csid/toSvn; its check falls due after the

@@ -109,14 +109,15 @@ void OperationReportDialog::exportCsv()
     QString path = g_nextExportPath;
     g_nextExportPath.clear();
     if (path.isEmpty()) {
-        path = QFileDialog::getSaveFileName(this, tr("Export CSV…"),
-            QDir::home().filePath(QStringLiteral("operations.csv")), tr("CSV files (*.csv)"));
+        path = QFileDialog::getSaveFileName(this, QObject::tr("Export CSV…"),
+            QDir::home().filePath(QStringLiteral("operations.csv")), QObject::tr("CSV files (*.csv)"));
     }
     if (path.isEmpty())
         return;
     if (!m_log->writeCsv(path)) {
         BaseDialog dialog(this);
-        dialog.setText(tr("The report could not be written to %1.").arg(QDir::toNativeSeparators(path)));
+        dialog.setText(
+            QObject::tr("The report could not be written to %1.").arg(QDir::toNativeSeparators(path)));
         dialog.exec();
     }
 }
