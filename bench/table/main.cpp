@@ -147,8 +147,8 @@ int main(int argc, char **argv)
         << '\n';
     out << "rows_create_cpu_ms_" << suffix << ": " << median(createCpuMs) << '\n';
     out << "paint_ms_" << suffix << ": " << median(paintMs) << '\n';
-    out << "sort_ms_" << suffix << ": " << median(sortMs) << '\n';
-    out << "sort_cpu_ms_" << suffix << ": " << median(sortCpuMs) << '\n';
-    out << "sort_max_ms_" << suffix << ": " << *std::max_element(sortMs.begin(), sortMs.end()) << '\n';
+    out << "table_sort_ms_" << suffix << ": " << median(sortMs) << '\n';
+    out << "table_sort_cpu_ms_" << suffix << ": " << median(sortCpuMs) << '\n';
+    out << "table_sort_max_ms_" << suffix << ": " << *std::max_element(sortMs.begin(), sortMs.end()) << '\n';
     return 0;
 }

@@ -201,12 +201,9 @@ void MainWidget::layoutColumns()
 {
     if (!m_tableWidget)
         return;
-    const int available = m_tableWidget->width() - 180;
-    const int wide = (5 * available) / 21;
-    const int narrow = (4 * available) / 21;
-    const int widths[] = { 25, 25, wide, narrow, wide, 70, 70, available - wide - narrow - wide - 20 };
-    for (int column = 0; column < 8; ++column)
-        m_tableWidget->setColumnWidth(column, widths[column]);
+    const QVector<int> widths = WindowEdges::columnWidths(m_tableWidget->width());
+    for (int column = 0; column < widths.size(); ++column)
+        m_tableWidget->setColumnWidth(column, widths.at(column));
 }
 
 void MainWidget::closeEvent(QCloseEvent *event)

@@ -88,4 +88,12 @@ QRect WindowEdges::resized(const QRect &geometry, int region, const QPoint &delt
     return r;
 }
 
+QVector<int> WindowEdges::columnWidths(int tableWidth)
+{
+    const int available = tableWidth - 180;
+    const int wide = (5 * available) / 21;
+    const int narrow = (4 * available) / 21;
+    return { 25, 25, wide, narrow, wide, 70, 70, available - wide - narrow - wide - 20 };
+}
+
 } // namespace norvex::regist

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QPoint>
 #include <QRect>
+#include <QVector>
 
 namespace norvex::regist {
 
@@ -23,6 +24,10 @@ public:
     static Qt::CursorShape cursorFor(int region, bool maximized);
     // geometry with the region's edge or corner moved by delta.
     static QRect resized(const QRect &geometry, int region, const QPoint &delta);
+    // Widths of the device table's eight columns for a table tableWidth pixels wide: ID and tick
+    // box 25 each, Channel and Client 70 each, and what is left, less 20 for the scroll bar,
+    // shared 5 : 4 : 5 by AP Name, IP and MAC, with the rest for Device Info.
+    static QVector<int> columnWidths(int tableWidth);
 };
 
 } // namespace norvex::regist

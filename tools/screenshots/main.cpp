@@ -1,27 +1,39 @@
 // Pictures for the documentation, grabbed with the application's own style sheet and
-// translations: the message dialog (English and Simplified Chinese), the main window, the
-// settings form (one device and a group; one device again in Simplified Chinese, reached by a
-// language switch at run time) and the change-password dialog. The data shown is made up. Run
-// it under a display, for example:
-//   xvfb-run -a -s "-screen 0 1280x800x24" bin/tavrinel_screenshots docs
-
+// translations. The data shown is made up.
+//
+//   bin/tavrinel_screenshots <output folder>
+//       the message dialog (English and Simplified Chinese), the settings form (one device and a
+//       group; one device again in Simplified Chinese, reached by a language switch at run time)
+//       and the change-password dialog. Run it under a display, for example:
+//       xvfb-run -a -s "-screen 0 1280x800x24" bin/tavrinel_screenshots docs
+//   bin/tavrinel_screenshots --main-window <output folder>
+//       the main window after a scan, in English and after a switch to Simplified Chinese. The
+//       window opens sockets and scans, so this runs only inside the network namespaces of
+//       scripts/demo, in front of its simulated access points: scripts/demo --screenshots docs
 #include "apinfo.h"
 #include "application.h"
 #include "basedialog.h"
 #include "basesettingwidget.h"
 #include "changepassworddialog.h"
 #include "mainwidget.h"
+#include "networkinterfacesmanager.h"
+#include "scancycle.h"
+#include "tablewidget.h"
 #include "translatormanager.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPixmap>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QThread>
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <functional>
 
 using namespace norvex::regist;
 
@@ -87,18 +99,75 @@ bool saveForm(const QString &path, bool group, const QString &switchTo = QString
     return save(&frame, path);
 }
 
+// Keeps the event loop running until done() holds or ms have passed.
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// The main window as a user sees it after "Scan Devices": the devices of scripts/demo listed
+// (version-1 devices with the CSID they report), the first one in the form. Then the same
+// window after a switch to Simplified Chinese through its own language box.
+bool saveMainWindows(Application &app, const QDir &out, const QString &chinese)
+{
+    if (qEnvironmentVariableIsEmpty("TAVRINEL_NETNS_TOOL")) {
+        std::fprintf(stderr,
+            "--main-window runs inside scripts/demo's network namespaces only: "
+            "scripts/demo --screenshots\n");
+        return false;
+    }
+    app.showMainWindow();
+    MainWidget *window = app.mainWindow();
+    window->resize(1180, 700);
+    auto *languages = window->findChild<QComboBox *>(QStringLiteral("comboBox_language"));
+    languages->setCurrentText(QStringLiteral("English"));
+    if (!waitFor([window] { return window->networkManager()->currentInterface().isValid(); }, 10000)) {
+        std::fprintf(stderr, "no network adapter in the demo namespace\n");
+        return false;
+    }
+    waitFor([] { return false; }, 1500); // the sockets settle on the adapter
+    bool collected = false;
+    QObject::connect(window->scanCycle(), &ScanCycle::collected, window, [&collected] { collected = true; });
+    window->findChild<QPushButton *>(QStringLiteral("pushButton_scan"))->click();
+    if (!waitFor([&collected] { return collected; }, window->scanCycle()->collectIntervalMs() + 5000)) {
+        std::fprintf(stderr, "the scan was not collected\n");
+        return false;
+    }
+    waitFor([] { return false; }, 1500); // the version-1 devices' CSID replies
+    const int rows = window->tableWidget()->rowCount();
+    std::printf("listed %d devices\n", rows);
+    bool ok = rows > 0 && save(window, out.filePath(QStringLiteral("main-window.png")));
+    languages->setCurrentText(chinese);
+    ok = save(window, out.filePath(QStringLiteral("main-window-zh_CN.png"))) && ok;
+    languages->setCurrentText(QStringLiteral("English"));
+    window->close();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QStandardPaths::setTestModeEnabled(true); // never read or write the user's own settings
     Application app(argc, argv);
-    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const bool mainWindow = arguments.removeAll(QStringLiteral("--main-window")) > 0;
+    const QDir out(arguments.isEmpty() ? QStringLiteral("docs") : arguments.first());
     if (!out.exists() && !QDir().mkpath(out.absolutePath()))
         return 1;
+    const QString chinese = QLocale(QStringLiteral("zh_CN")).nativeLanguageName();
+    if (mainWindow)
+        return saveMainWindows(app, out, chinese) ? 0 : 1;
     bool ok = true;
 
-    const QString chinese = QLocale(QStringLiteral("zh_CN")).nativeLanguageName();
     const struct
     {
         QString language;
@@ -112,10 +181,6 @@ int main(int argc, char *argv[])
         dialog.setCancelVisible(true);
         ok = save(&dialog, out.filePath(shot.file)) && ok;
     }
-
-    TranslatorManager::instance()->switchLanguage(QStringLiteral("English"));
-    app.showMainWindow();
-    ok = save(app.mainWindow(), out.filePath(QStringLiteral("main-window.png"))) && ok;
 
     ok = saveForm(out.filePath(QStringLiteral("forms-single.png")), false) && ok;
     ok = saveForm(out.filePath(QStringLiteral("forms-group.png")), true) && ok;
