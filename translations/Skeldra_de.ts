@@ -289,7 +289,8 @@
     <message>
         <source>The firmware download server is not running, so the devices cannot fetch the firmware.
 Please check that port 9001 is free and try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Firmware-Downloadserver läuft nicht, daher können die Geräte die Firmware nicht abrufen.
+Bitte prüfen Sie, ob Port 9001 frei ist, und versuchen Sie es erneut.</translation>
     </message>
     <message>
         <source>Success</source>

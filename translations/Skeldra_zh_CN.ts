@@ -289,7 +289,8 @@
     <message>
         <source>The firmware download server is not running, so the devices cannot fetch the firmware.
 Please check that port 9001 is free and try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>固件下载服务器未运行，设备无法获取固件。
+请检查端口9001是否空闲，然后重试。</translation>
     </message>
     <message>
         <source>Success</source>
@@ -297,7 +298,7 @@ Please check that port 9001 is free and try again.</source>
     </message>
     <message>
         <source>Failed (result %1)</source>
-        <translation>失败（结果 %1）</translation>
+        <translation>失败（结果%1）</translation>
     </message>
     <message>
         <source>Reboot</source>
@@ -329,7 +330,7 @@ Please check that port 9001 is free and try again.</source>
     </message>
     <message>
         <source>svn %1 (transition %2)</source>
-        <translation>svn %1（过渡固件 %2）</translation>
+        <translation>svn %1（过渡固件%2）</translation>
     </message>
     <message>
         <source>Upgrade plan: %1</source>
@@ -337,11 +338,11 @@ Please check that port 9001 is free and try again.</source>
     </message>
     <message>
         <source>Upgraded to svn %1</source>
-        <translation>已升级到 svn %1</translation>
+        <translation>已升级到svn %1</translation>
     </message>
     <message>
         <source>Still on svn %1</source>
-        <translation>仍为 svn %1</translation>
+        <translation>仍为svn %1</translation>
     </message>
     <message>
         <source>Not seen since the upgrade</source>
@@ -353,15 +354,15 @@ Please check that port 9001 is free and try again.</source>
     </message>
     <message>
         <source>Export CSV…</source>
-        <translation>导出 CSV…</translation>
+        <translation>导出CSV…</translation>
     </message>
     <message>
         <source>CSV files (*.csv)</source>
-        <translation>CSV 文件 (*.csv)</translation>
+        <translation>CSV文件 (*.csv)</translation>
     </message>
     <message>
         <source>The report could not be written to %1.</source>
-        <translation>无法将报告写入 %1。</translation>
+        <translation>无法将报告写入%1。</translation>
     </message>
 </context>
 <context>
@@ -509,7 +510,7 @@ Please check that port 9001 is free and try again.</source>
     </message>
     <message>
         <source>Export CSV…</source>
-        <translation>导出 CSV…</translation>
+        <translation>导出CSV…</translation>
     </message>
     <message>
         <source>Retry failed</source>
