@@ -106,9 +106,10 @@ void UpgradeVerifier::onListRebuilt()
 {
     const QList<MAC> macs = m_checks.keys();
     for (MAC mac : macs) {
-        Check &check = m_checks[mac];
-        if (!check.waitsForScan)
+        const auto it = m_checks.find(mac);
+        if (it == m_checks.end() || !it->waitsForScan)
             continue;
+        Check &check = it.value();
         const QSharedPointer<AP> ap = m_devices->ap(mac);
         // A version-1 device's number comes with its QueryCsid answer, after the list.
         const bool known = ap && (ap->info().jsonProtocol || !ap->info().csid.isEmpty());
