@@ -36,6 +36,15 @@ void ScanCycle::startScan()
     killTimer(m_collectTimerId);
     m_collectTimerId = startTimer(m_collectMs);
     killTimer(m_rescanTimerId);
+    emit scanStarted(false);
+}
+
+bool ScanCycle::rescanNow()
+{
+    if (isCollecting())
+        return false;
+    rescan();
+    return true;
 }
 
 void ScanCycle::stop()
@@ -54,6 +63,7 @@ void ScanCycle::rescan()
     m_collectTimerId = startTimer(m_collectMs);
     m_autoRescan = true;
     emit rescanStarted();
+    emit scanStarted(true);
 }
 
 void ScanCycle::collect()

@@ -82,6 +82,7 @@ MainWidget::MainWidget(QWidget *parent)
     // Buttons.
     connect(ui->pushButton_scan, &QPushButton::clicked, this, &MainWidget::onScanAllAp);
     connect(ui->checkBox_checkAll, &QCheckBox::clicked, this, &MainWidget::onCheckAllClicked);
+    setUpReport();
 
     // The scan cycle tells the window when to save its view and when the list is new.
     connect(m_scanCycle, &ScanCycle::aboutToCollect, this, &MainWidget::onAboutToCollect);
@@ -219,6 +220,7 @@ void MainWidget::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
         retranslateTexts();
+        retranslateReport();
         m_settingWidget->retranslate();
         retranslateHeader();
         for (const QSharedPointer<RowAttribute> &row : qAsConst(m_rows))

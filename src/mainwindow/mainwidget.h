@@ -12,6 +12,8 @@
 #include <QSharedPointer>
 #include <QWidget>
 
+class QPushButton;
+
 namespace Ui {
 class mainWindow;
 }
@@ -23,10 +25,14 @@ class BaseSettingWidget;
 class CommunicationCenter;
 class DeviceList;
 class FirmwareManager;
+class FleetOperations;
 class NetworkInterfacesManager;
+class OperationLog;
+class OperationReportDialog;
 class RowAttribute;
 class ScanCycle;
 class TableWidget;
+class UpgradeVerifier;
 
 // The program's one top-level window: a frameless window with its own title band (logo, title,
 // language selector, About/minimise/maximise/close), the device table with the batch buttons
@@ -53,6 +59,9 @@ public:
     FirmwareManager *firmwareManager() const { return m_firmwareManager; }
     NetworkInterfacesManager *networkManager() const { return m_networkManager; }
     QSharedPointer<RowAttribute> rowOf(MAC mac) const { return m_rows.value(mac); }
+    OperationLog *operationLog() const { return m_operationLog; }
+    UpgradeVerifier *upgradeVerifier() const { return m_upgradeVerifier; }
+    OperationReportDialog *reportDialog() const { return m_reportDialog; }
     int hitRegion(const QPoint &point) const;
     bool isInTitleArea(const QPoint &point) const;
 
@@ -66,6 +75,9 @@ private slots:
     void onUpdateCSIDSvn(norvex::regist::MAC mac, QString csid, uint svn);
     void onApNameChanged(norvex::regist::MAC mac, QString name);
     void onCurrentNetworkInterfaceChanged(QNetworkInterface iface);
+    // The operations report.
+    void showOperationReport();
+    void onRetryFailed(int operation, QList<norvex::regist::MAC> devices);
     // Frame.
     void onMaxButtonClicked();
     void showAboutDialog();
@@ -95,6 +107,11 @@ private:
     void addRow(MAC mac, const QSharedPointer<AP> &ap, bool latestFirmware);
     void showRowContextMenu(int row, const QPoint &globalPos);
     void loadDeviceIntoForm(MAC mac);
+    // The operations report (mainwidgetreport.cpp).
+    void setUpReport();
+    void attachReport(FleetOperations *operations);
+    void retranslateReport();
+    void applyUpgradeCheck(MAC mac);
     // Frame.
     void updateCursor(int region);
     void layoutColumns();
@@ -116,6 +133,10 @@ private:
     CommunicationCenter *m_center = nullptr;
     DeviceList *m_devices = nullptr;
     ScanCycle *m_scanCycle = nullptr;
+    OperationLog *m_operationLog = nullptr;
+    UpgradeVerifier *m_upgradeVerifier = nullptr;
+    OperationReportDialog *m_reportDialog = nullptr;
+    QPushButton *m_reportButton = nullptr;
 
     // The form as it was when a collect pass began, restored after an automatic rescan.
     struct SavedForm

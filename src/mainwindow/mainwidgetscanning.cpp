@@ -141,6 +141,7 @@ void MainWidget::addRow(MAC mac, const QSharedPointer<AP> &ap, bool latestFirmwa
     QSharedPointer<RowAttribute> rowObject(new RowAttribute(m_tableWidget, ap, row, latestFirmware, nullptr));
     connect(rowObject.data(), &RowAttribute::rowCheckboxClicked, this, &MainWidget::onCheckAllStatus);
     m_rows.insert(mac, rowObject);
+    applyUpgradeCheck(mac);
 }
 
 void MainWidget::onCollected(bool automatic)
