@@ -287,6 +287,84 @@
         <translation>Mehrere Netzwerkadapter aktiv. Bitte alle bis auf einen deaktivieren.</translation>
     </message>
     <message>
+        <source>The firmware download server is not running, so the devices cannot fetch the firmware.
+Please check that port 9001 is free and try again.</source>
+        <translation>Der Download-Server für die Firmware läuft nicht, daher können die Geräte die Firmware nicht abrufen.
+Bitte prüfen, ob Port 9001 frei ist, und erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>Erfolgreich</translation>
+    </message>
+    <message>
+        <source>Failed (result %1)</source>
+        <translation>Fehlgeschlagen (Ergebnis %1)</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>Neustart</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Werkseinstellungen</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Quick settings</source>
+        <translation>Schnelleinstellungen</translation>
+    </message>
+    <message>
+        <source>Password change</source>
+        <translation>Passwortänderung</translation>
+    </message>
+    <message>
+        <source>svn %1</source>
+        <translation>svn %1</translation>
+    </message>
+    <message>
+        <source>svn %1 (stable)</source>
+        <translation>svn %1 (stabile Firmware)</translation>
+    </message>
+    <message>
+        <source>svn %1 (transition %2)</source>
+        <translation>svn %1 (Übergangs-Firmware %2)</translation>
+    </message>
+    <message>
+        <source>Upgrade plan: %1</source>
+        <translation>Update-Plan: %1</translation>
+    </message>
+    <message>
+        <source>Upgraded to svn %1</source>
+        <translation>Auf svn %1 aktualisiert</translation>
+    </message>
+    <message>
+        <source>Still on svn %1</source>
+        <translation>Weiterhin svn %1</translation>
+    </message>
+    <message>
+        <source>Not seen since the upgrade</source>
+        <translation>Seit dem Update nicht mehr gefunden</translation>
+    </message>
+    <message>
+        <source>Report</source>
+        <translation>Bericht</translation>
+    </message>
+    <message>
+        <source>Export CSV…</source>
+        <translation>Als CSV exportieren…</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV-Dateien (*.csv)</translation>
+    </message>
+    <message>
+        <source>The report could not be written to %1.</source>
+        <translation>Der Bericht konnte nicht nach %1 geschrieben werden.</translation>
+    </message>
+    <message>
         <source>Apply Success!</source>
         <translation>Einstellungen übernommen!</translation>
     </message>
@@ -341,10 +419,20 @@ Bitte prüfen, ob die passende Firmware bereitliegt.</translation>
         <translation>Firmware der ausgewählten Geräte wirklich aktualisieren?</translation>
     </message>
     <message>
-        <source>The firmware download server is not running, so the devices cannot fetch the firmware.
-Please check that port 9001 is free and try again.</source>
-        <translation>Der Download-Server für die Firmware läuft nicht, daher können die Geräte die Firmware nicht abrufen.
-Bitte prüfen, ob Port 9001 frei ist, und erneut versuchen.</translation>
+        <source>chosen by the system</source>
+        <translation>vom System gewählt</translation>
+    </message>
+    <message>
+        <source>Last scan %1, adapter %2: JSON %3 sent, %4 received; version-1 %5 sent, %6 received; %7 malformed dropped</source>
+        <translation>Letzter Scan %1, Adapter %2: JSON %3 gesendet, %4 empfangen; Version 1 %5 gesendet, %6 empfangen; %7 fehlerhafte verworfen</translation>
+    </message>
+    <message>
+        <source>%1 did not answer; last answer %2</source>
+        <translation>%1 hat nicht geantwortet; letzte Antwort %2</translation>
+    </message>
+    <message>
+        <source>never</source>
+        <translation>nie</translation>
     </message>
 </context>
 <context>
@@ -454,6 +542,53 @@ Bitte prüfen, ob Port 9001 frei ist, und erneut versuchen.</translation>
     <message>
         <source>Update Firmware</source>
         <translation>Firmware aktualisieren</translation>
+    </message>
+</context>
+<context>
+    <name>operationReport</name>
+    <message>
+        <source>Report</source>
+        <translation>Bericht</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC-Adresse</translation>
+    </message>
+    <message>
+        <source>AP Name</source>
+        <translation>AP-Name</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Aktion</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>Continue to the stable firmware</source>
+        <translation>Bis zur stabilen Firmware fortfahren</translation>
+    </message>
+    <message>
+        <source>Export CSV…</source>
+        <translation>Als CSV exportieren…</translation>
+    </message>
+    <message>
+        <source>Retry failed</source>
+        <translation>Fehlgeschlagene wiederholen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
     </message>
 </context>
 </TS>

@@ -287,6 +287,84 @@
         <translation>检测到多个网卡，请只保留一个网卡，关闭其余网卡。</translation>
     </message>
     <message>
+        <source>The firmware download server is not running, so the devices cannot fetch the firmware.
+Please check that port 9001 is free and try again.</source>
+        <translation>固件下载服务器未运行，设备无法获取固件。
+请检查端口9001是否空闲，然后重试。</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>Failed (result %1)</source>
+        <translation>失败（结果%1）</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>重启</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>升级</translation>
+    </message>
+    <message>
+        <source>Quick settings</source>
+        <translation>快速设置</translation>
+    </message>
+    <message>
+        <source>Password change</source>
+        <translation>修改密码</translation>
+    </message>
+    <message>
+        <source>svn %1</source>
+        <translation>svn %1</translation>
+    </message>
+    <message>
+        <source>svn %1 (stable)</source>
+        <translation>svn %1（稳定版固件）</translation>
+    </message>
+    <message>
+        <source>svn %1 (transition %2)</source>
+        <translation>svn %1（过渡固件%2）</translation>
+    </message>
+    <message>
+        <source>Upgrade plan: %1</source>
+        <translation>升级计划：%1</translation>
+    </message>
+    <message>
+        <source>Upgraded to svn %1</source>
+        <translation>已升级到svn %1</translation>
+    </message>
+    <message>
+        <source>Still on svn %1</source>
+        <translation>仍为svn %1</translation>
+    </message>
+    <message>
+        <source>Not seen since the upgrade</source>
+        <translation>升级后未再发现</translation>
+    </message>
+    <message>
+        <source>Report</source>
+        <translation>报告</translation>
+    </message>
+    <message>
+        <source>Export CSV…</source>
+        <translation>导出CSV…</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV文件 (*.csv)</translation>
+    </message>
+    <message>
+        <source>The report could not be written to %1.</source>
+        <translation>无法将报告写入%1。</translation>
+    </message>
+    <message>
         <source>Apply Success!</source>
         <translation>设置成功！</translation>
     </message>
@@ -341,10 +419,20 @@ Please check correct firmware to upgrade.</source>
         <translation>确定要升级所选设备的固件吗？</translation>
     </message>
     <message>
-        <source>The firmware download server is not running, so the devices cannot fetch the firmware.
-Please check that port 9001 is free and try again.</source>
-        <translation>固件下载服务器未运行，设备无法获取固件。
-请检查端口9001是否空闲，然后重试。</translation>
+        <source>chosen by the system</source>
+        <translation>由系统选择</translation>
+    </message>
+    <message>
+        <source>Last scan %1, adapter %2: JSON %3 sent, %4 received; version-1 %5 sent, %6 received; %7 malformed dropped</source>
+        <translation>上次扫描%1，网卡%2：JSON已发送%3，已接收%4；V1协议已发送%5，已接收%6；丢弃%7个格式错误的报文</translation>
+    </message>
+    <message>
+        <source>%1 did not answer; last answer %2</source>
+        <translation>%1未应答，最后应答时间：%2</translation>
+    </message>
+    <message>
+        <source>never</source>
+        <translation>从未</translation>
     </message>
 </context>
 <context>
@@ -454,6 +542,53 @@ Please check that port 9001 is free and try again.</source>
     <message>
         <source>Update Firmware</source>
         <translation>升级固件</translation>
+    </message>
+</context>
+<context>
+    <name>operationReport</name>
+    <message>
+        <source>Report</source>
+        <translation>报告</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC地址</translation>
+    </message>
+    <message>
+        <source>AP Name</source>
+        <translation>AP名称</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP地址</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>操作</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>Continue to the stable firmware</source>
+        <translation>继续升级到稳定版固件</translation>
+    </message>
+    <message>
+        <source>Export CSV…</source>
+        <translation>导出CSV…</translation>
+    </message>
+    <message>
+        <source>Retry failed</source>
+        <translation>重试失败项</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
     </message>
 </context>
 </TS>

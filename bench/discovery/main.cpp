@@ -1,6 +1,8 @@
 // One scan against D simulated devices of each protocol that all answer within a short burst.
 // Prints how many devices each result table lists and the longest stall of the event loop,
-// measured with a 1 ms timer that records the largest interval between its ticks.
+// measured with a 1 ms timer that records the largest interval between its ticks. With --drop P
+// the devices lose that share of their replies (seeded), which the scan's repeat rounds make up
+// for; --repeats off sends each discovery frame once.
 #include "apsimprocess.h"
 #include "communicationcenter.h"
 #include "jsoncodec.h"
@@ -86,15 +88,36 @@ int main(int argc, char *argv[])
     const QCommandLineOption collectOpt(QStringLiteral("collect-ms"),
         QStringLiteral("Longest wait for the tables (the main window's collect time)."), QStringLiteral("ms"),
         QStringLiteral("5000"));
-    parser.addOptions({ devicesOpt, spreadOpt, collectOpt });
+    const QCommandLineOption dropOpt(QStringLiteral("drop"),
+        QStringLiteral("Share of the replies the simulated devices lose (0..1)."), QStringLiteral("P"),
+        QStringLiteral("0"));
+    const QCommandLineOption repeatsOpt(QStringLiteral("repeats"),
+        QStringLiteral("Discovery repeats within the collect time: on or off."), QStringLiteral("on|off"),
+        QStringLiteral("on"));
+    const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of the simulated faults."),
+        QStringLiteral("N"), QStringLiteral("1"));
+    parser.addOptions({ devicesOpt, spreadOpt, collectOpt, dropOpt, repeatsOpt, seedOpt });
     parser.process(app);
     const int devices = parser.value(devicesOpt).toInt();
     const int spreadMs = parser.value(spreadOpt).toInt();
     const int collectMs = parser.value(collectOpt).toInt();
+    bool dropOk = false;
+    const double drop = parser.value(dropOpt).toDouble(&dropOk);
+    const QString repeatsText = parser.value(repeatsOpt);
+    const int seed = parser.value(seedOpt).toInt();
     if (devices <= 0 || devices > 60000) {
         out << "discovery: --devices takes 1..60000\n";
         return 2;
     }
+    if (!dropOk || drop < 0.0 || drop > 1.0) {
+        out << "discovery: --drop takes 0..1\n";
+        return 2;
+    }
+    if (repeatsText != QLatin1String("on") && repeatsText != QLatin1String("off")) {
+        out << "discovery: --repeats takes on or off\n";
+        return 2;
+    }
+    const bool repeats = repeatsText == QLatin1String("on");
 
     int exitCode = 0;
     if (NetnsHarness::reexecInNamespaces(devices, &exitCode))
@@ -112,7 +135,9 @@ int main(int argc, char *argv[])
 
     ApSimProcess sim;
     QString error;
-    const QJsonObject config { { QStringLiteral("spreadMs"), spreadMs },
+    const QJsonObject config { { QStringLiteral("spreadMs"), spreadMs }, { QStringLiteral("seed"), seed },
+        { QStringLiteral("defaults"),
+            QJsonObject { { QStringLiteral("faults"), QJsonObject { { QStringLiteral("drop"), drop } } } } },
         { QStringLiteral("generate"),
             QJsonObject { { QStringLiteral("json"), devices }, { QStringLiteral("v1"), devices } } } };
     if (!sim.start(config, {}, &error)) {
@@ -121,6 +146,9 @@ int main(int argc, char *argv[])
     }
 
     CommunicationCenter *center = CommunicationCenter::instance();
+    center->setDiscoveryRepeats(repeats);
+    // The repeat rounds fit in the collect time, as in the program's scan cycle.
+    center->setRepeatWindowMs(collectMs);
     QElapsedTimer clock;
     qint64 lastTickNs = 0;
     qint64 maxStallNs = 0;
@@ -198,12 +226,16 @@ int main(int argc, char *argv[])
 
     const int json = center->jsonAps().size();
     const int v1 = center->version1Aps().size();
+    const ScanDiagnostics diagnostics = center->scanDiagnostics();
     const double maxStallMs = double(maxStallNs) / 1e6;
     auto ms = [](qint64 ns) {
         return ns < 0 ? QStringLiteral("never") : QString::number(double(ns) / 1e6, 'f', 1);
     };
-    out << "discovered_json: " << json << '/' << devices << '\n';
-    out << "discovered_v1: " << v1 << '/' << devices << '\n';
+    auto percent = [devices](int found) { return QString::number(100.0 * found / devices, 'f', 1); };
+    out << "drop: " << drop << ", repeats: " << repeatsText << ", seed: " << seed << '\n';
+    out << "discovered_json: " << json << '/' << devices << " (" << percent(json) << " %)\n";
+    out << "discovered_v1: " << v1 << '/' << devices << " (" << percent(v1) << " %)\n";
+    out << "diagnostics: " << diagnostics.summary() << '\n';
     out << "max_stall_ms: " << QString::number(maxStallMs, 'f', 1) << '\n';
     out << "max_stall_began_after_ms: " << ms(maxStallAtNs) << '\n';
     out << "idle_max_stall_ms (same timer, 1 s without traffic): " << QString::number(idleStallMs, 'f', 1)
@@ -224,7 +256,12 @@ int main(int argc, char *argv[])
     out << "center_datagrams_read: " << center->datagramsRead()
         << ", dropped as malformed: " << center->datagramsDropped() << '\n';
     out << "center_parse_us_per_scan_reply: " << QString::number(microsecondsPerScanReply(), 'f', 1) << '\n';
-    const bool met = json == devices && v1 == devices && maxStallMs < 50.0;
-    out << "targets (all listed, max_stall_ms < 50): " << (met ? "met" : "MISSED") << '\n';
+    // Under loss the target is 99 % of each protocol; without loss, every device.
+    const bool listed = drop > 0.0 ? json * 100 >= devices * 99 && v1 * 100 >= devices * 99
+                                   : json == devices && v1 == devices;
+    const bool met = listed && maxStallMs < 50.0;
+    out << (drop > 0.0 ? "targets (99 % listed, max_stall_ms < 50): "
+                       : "targets (all listed, max_stall_ms < 50): ")
+        << (met ? "met" : "MISSED") << '\n';
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "applicationidentity.h"
 #include "applog.h"
+#include "communicationcenter.h"
 #include "mainwidget.h"
 #include "managepassword.h"
 #include "resourceinit.h"
@@ -25,6 +26,9 @@ Application::Application(int &argc, char **argv)
     // Read once here; every device record made later takes the value from the model.
     setDefaultManagePassword(
         QSettings().value(QStringLiteral("defaultManagePassword"), factoryManagePassword()).toString());
+    // Discovery sends its frames several times per scan unless the user switched that off.
+    CommunicationCenter::instance()->setDiscoveryRepeats(
+        QSettings().value(QLatin1String(CommunicationCenter::DiscoveryRepeatsSettingKey), true).toBool());
 
     QDir dir(applicationDirPath());
     dir.cd(QStringLiteral("translations"));

@@ -14,6 +14,10 @@ DeviceList::DeviceList(CommunicationCenter *center, FirmwareManager *firmware, Q
     , m_center(center)
     , m_firmware(firmware)
 {
+    m_clock.start();
+    connect(&m_identityTimer, &QTimer::timeout, this, &DeviceList::onIdentityTimer);
+    if (m_center)
+        connect(m_center, &CommunicationCenter::requestWritten, this, &DeviceList::onRequestWritten);
 }
 
 DeviceList::~DeviceList() = default;
@@ -30,6 +34,7 @@ void DeviceList::prepareRebuild()
 
 void DeviceList::clear()
 {
+    stopIdentityQueries();
     m_currentAps.clear();
     m_entries.clear();
 }
@@ -74,6 +79,7 @@ void DeviceList::rebuild()
 
 void DeviceList::rebuildFrom(const QMap<MAC, APInfo> &json, const QMap<MAC, APInfo> &version1)
 {
+    stopIdentityQueries();
     m_currentAps.clear();
     m_entries.clear();
     m_entries.reserve(json.size() + version1.size());
@@ -95,11 +101,81 @@ void DeviceList::rebuildFrom(const QMap<MAC, APInfo> &json, const QMap<MAC, APIn
         const QSharedPointer<AP> ap = takeVersion1Device(it.key(), it.value());
         m_currentAps.insert(it.key(), ap);
         m_entries.append({ it.key(), ap, false });
-        if (m_center)
-            m_center->sendCommand(QHostAddress(it.value().ip), Version1Codec::QueryCsid);
+        IdentityQuery &query = m_awaiting[it.key()];
+        query.address = QHostAddress(it.value().ip);
+        query.retriesLeft = m_center && m_center->discoveryRepeats() ? MaxIdentityRetries : 0;
+        askIdentity(it.key(), query);
     }
+    if (!m_center)
+        m_awaiting.clear();
+    else if (m_center->discoveryRepeats() && !m_awaiting.isEmpty())
+        m_identityTimer.start(qMax(1, m_center->repeatIntervalMs() / 4));
     qCDebug(lcFleet) << "listed" << json.size() << "JSON and" << version1.size() << "version-1 devices";
     emit listRebuilt();
+}
+
+void DeviceList::askIdentity(MAC mac, IdentityQuery &query)
+{
+    quint64 id = 0;
+    query.writtenAtMs = -1;
+    if (m_center && m_center->sendCommand(query.address, Version1Codec::QueryCsid, QVariant(), &id))
+        m_queryIds.insert(id, mac);
+    else
+        query.writtenAtMs = m_clock.elapsed(); // nothing to wait for: counts as asked, unanswered
+}
+
+void DeviceList::stopIdentityQueries()
+{
+    m_identityTimer.stop();
+    m_awaiting.clear();
+    m_queryIds.clear();
+}
+
+void DeviceList::onRequestWritten(quint64 requestId, bool complete)
+{
+    Q_UNUSED(complete) // a failed write counts as sent: the device did not answer it either
+    const MAC mac = m_queryIds.take(requestId);
+    if (m_awaiting.contains(mac))
+        m_awaiting[mac].writtenAtMs = m_clock.elapsed();
+}
+
+void DeviceList::onIdentityTimer()
+{
+    // A device is asked again one repeat interval after its last query left, not before: the
+    // queries of a large list take a while to leave the paced queue.
+    const qint64 now = m_clock.elapsed();
+    const int interval = m_center ? m_center->repeatIntervalMs() : 0;
+    bool pending = false;
+    for (auto it = m_awaiting.begin(); it != m_awaiting.end();) {
+        IdentityQuery &query = it.value();
+        if (query.writtenAtMs >= 0 && now - query.writtenAtMs >= interval) {
+            if (query.retriesLeft <= 0 || !m_center || !m_center->discoveryRepeats()) {
+                it = m_awaiting.erase(it);
+                continue;
+            }
+            --query.retriesLeft;
+            askIdentity(it.key(), query);
+        }
+        pending = true;
+        ++it;
+    }
+    if (!pending)
+        m_identityTimer.stop();
+}
+
+QDateTime DeviceList::lastSeen(MAC mac) const
+{
+    return m_center ? m_center->lastHeard(mac) : QDateTime();
+}
+
+QList<MAC> DeviceList::missingDevices() const
+{
+    QList<MAC> missing;
+    for (auto it = m_previousAps.cbegin(); it != m_previousAps.cend(); ++it) {
+        if (!m_currentAps.contains(it.key()))
+            missing.append(it.key());
+    }
+    return missing;
 }
 
 bool DeviceList::isLatest(MAC mac) const
@@ -151,6 +227,7 @@ void DeviceList::onUpdateCSIDSvn(MAC mac, QString csid, uint svn)
     const QSharedPointer<AP> ap = m_currentAps.value(mac);
     if (!ap)
         return;
+    m_awaiting.remove(mac);
     ap->setCsidSvn(csid, svn);
     m_csidSvn.insert(mac, qMakePair(csid, quint32(svn)));
     emit firmwareIdentityChanged(mac);

@@ -3,10 +3,16 @@
 #include "ap.h"
 #include "aptypes.h"
 
+#include <QHostAddress>
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QPair>
 #include <QSharedPointer>
+#include <QTimer>
 #include <QVector>
 
 namespace norvex::regist {
@@ -23,6 +29,10 @@ class FirmwareManager;
 // them the current devices stay listed, so that a window keeps working on them.
 //
 // Every walk over the devices runs in ascending MAC order.
+//
+// Version-1 devices are asked for their identity (QueryCsid) when listed. While the center's
+// discovery repeats are on, a device whose answer has not come one repeat interval after its
+// query was sent is asked again, up to MaxIdentityRetries times.
 class DeviceList : public QObject
 {
     Q_OBJECT
@@ -38,6 +48,8 @@ public:
         // whose firmware identity arrives later (QueryCsid).
         bool latestFirmware = false;
     };
+
+    static constexpr int MaxIdentityRetries = 4;
 
     // center and firmware are not owned; both must outlive the list.
     DeviceList(CommunicationCenter *center, FirmwareManager *firmware, QObject *parent = nullptr);
@@ -76,6 +88,13 @@ public:
     void setKnownIdentity(MAC mac, const QString &csid, quint32 svn);
     QPair<QString, quint32> knownIdentity(MAC mac) const { return m_csidSvn.value(mac); }
 
+    // When the device last answered, in this scan or an earlier one; invalid when never.
+    QDateTime lastSeen(MAC mac) const;
+    // Devices listed in an earlier pass that the last rebuild did not list, in MAC order.
+    QList<MAC> missingDevices() const;
+    // Listed version-1 devices whose identity has not arrived since the last rebuild.
+    QList<MAC> awaitingIdentity() const { return m_awaiting.keys(); }
+
     // Writes password into the record of every listed device.
     void setPasswordOfAll(const QString &password);
 
@@ -94,7 +113,20 @@ signals:
     // A listed device's firmware identity changed (a QueryCsid reply arrived).
     void firmwareIdentityChanged(norvex::regist::MAC mac);
 
+private slots:
+    void onRequestWritten(quint64 requestId, bool complete);
+    void onIdentityTimer();
+
 private:
+    struct IdentityQuery
+    {
+        QHostAddress address;
+        int retriesLeft = 0;
+        qint64 writtenAtMs = -1; // on the list's clock; -1 while the query waits in the queue
+    };
+
+    void askIdentity(MAC mac, IdentityQuery &query);
+    void stopIdentityQueries();
     QSharedPointer<AP> takeJsonDevice(MAC mac, const APInfo &info);
     QSharedPointer<AP> takeVersion1Device(MAC mac, const APInfo &info);
 
@@ -104,6 +136,10 @@ private:
     QMap<MAC, QSharedPointer<AP>> m_currentAps;
     QMap<MAC, QPair<QString, quint32>> m_csidSvn;
     QVector<Entry> m_entries;
+    QMap<MAC, IdentityQuery> m_awaiting;
+    QHash<quint64, MAC> m_queryIds;
+    QTimer m_identityTimer;
+    QElapsedTimer m_clock;
 };
 
 } // namespace norvex::regist

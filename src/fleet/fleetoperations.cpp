@@ -98,11 +98,11 @@ void FleetOperations::onRequestWritten(quint64 requestId, bool complete)
             continue;
         if (it->silent) {
             // It will not answer: its part ends with the request.
-            if (it->action == RemoteUpgradeFW && m_upgradeIdentity.contains(mac)) {
-                const auto identity = m_upgradeIdentity.take(mac);
-                m_devices->setKnownIdentity(mac, identity.first, identity.second);
-            }
+            const APAction action = it->action;
+            if (action == RemoteUpgradeFW && complete)
+                takeUpgradeIdentity(mac);
             finishOrAwaitReturn(mac, complete, complete && !it->ap->isStable());
+            emit deviceResult(mac, action, complete ? Success : Timeout);
             continue;
         }
         // A lost request shows as the device's time-out.
@@ -122,6 +122,25 @@ void FleetOperations::onDeviceEndAction(MAC mac, APAction action, ActionResult r
         m_upgradeIdentity.remove(mac);
     // The device enters its transition right after this signal (or is in one already).
     finishOrAwaitReturn(mac, res == Success, res == Success && hasTransition(action));
+    emit deviceResult(mac, action, res);
+}
+
+void FleetOperations::takeUpgradeIdentity(MAC mac)
+{
+    if (!m_upgradeIdentity.contains(mac))
+        return;
+    const QSharedPointer<AP> ap = m_devices->ap(mac);
+    const quint32 fromSvn = ap ? ap->info().svn : 0;
+    const auto identity = m_upgradeIdentity.take(mac);
+    m_devices->setKnownIdentity(mac, identity.first, identity.second);
+    emit upgradeAccepted(mac, fromSvn, identity.first, identity.second);
+}
+
+FleetOperations::Outcome FleetOperations::sent(APAction action, const Outcome &outcome)
+{
+    if (outcome.sent())
+        emit operationSent(action, outcome.devices);
+    return outcome;
 }
 
 void FleetOperations::onDeviceStatusChanged(APStatus status)
@@ -172,10 +191,7 @@ void FleetOperations::onApActionReturn(MAC mac, APAction action, ActionResult re
         break;
     case RemoteUpgradeFW:
         ap->setStatus(Upgrading);
-        if (m_upgradeIdentity.contains(mac)) {
-            const auto identity = m_upgradeIdentity.take(mac);
-            m_devices->setKnownIdentity(mac, identity.first, identity.second);
-        }
+        takeUpgradeIdentity(mac);
         break;
     default:
         break;
@@ -209,12 +225,12 @@ FleetOperations::Outcome FleetOperations::deviceAction(APAction action, MAC mac,
 
 FleetOperations::Outcome FleetOperations::reboot(MAC mac, const QString &password)
 {
-    return deviceAction(RebootSystem, mac, password);
+    return sent(RebootSystem, deviceAction(RebootSystem, mac, password));
 }
 
 FleetOperations::Outcome FleetOperations::restore(MAC mac, const QString &password)
 {
-    return deviceAction(LoadDefSettings, mac, password);
+    return sent(LoadDefSettings, deviceAction(LoadDefSettings, mac, password));
 }
 
 FleetOperations::Outcome FleetOperations::deviceActionSelected(
@@ -248,13 +264,13 @@ FleetOperations::Outcome FleetOperations::deviceActionSelected(
 FleetOperations::Outcome FleetOperations::rebootSelected(
     const OperationTargets &targets, const QString &password)
 {
-    return deviceActionSelected(RebootSystem, targets, password);
+    return sent(RebootSystem, deviceActionSelected(RebootSystem, targets, password));
 }
 
 FleetOperations::Outcome FleetOperations::restoreSelected(
     const OperationTargets &targets, const QString &password)
 {
-    return deviceActionSelected(LoadDefSettings, targets, password);
+    return sent(LoadDefSettings, deviceActionSelected(LoadDefSettings, targets, password));
 }
 
 FleetOperations::Outcome FleetOperations::upgrade(MAC mac, const QString &password)
@@ -311,7 +327,7 @@ FleetOperations::Outcome FleetOperations::upgrade(MAC mac, const QString &passwo
     outcome.devices = { mac };
     outcome.requests = 1;
     outcome.applySuccessNow = isSilent(ap);
-    return outcome;
+    return sent(RemoteUpgradeFW, outcome);
 }
 
 FleetOperations::Outcome FleetOperations::upgradeSelected(
@@ -365,7 +381,7 @@ FleetOperations::Outcome FleetOperations::upgradeSelected(
     }
     outcome.status = Sent;
     outcome.applySuccessNow = true;
-    return outcome;
+    return sent(RemoteUpgradeFW, outcome);
 }
 
 FleetOperations::Outcome FleetOperations::applySettings(
@@ -397,7 +413,7 @@ FleetOperations::Outcome FleetOperations::applySettings(
     outcome.devices = macs;
     outcome.requests = 1;
     outcome.applySuccessNow = groupSetting || allSilent;
-    return outcome;
+    return sent(QuickSetting, outcome);
 }
 
 FleetOperations::Outcome FleetOperations::changePassword(
@@ -430,7 +446,7 @@ FleetOperations::Outcome FleetOperations::changePassword(
     outcome.devices = macs;
     outcome.requests = 1;
     outcome.applySuccessNow = groupSetting || allSilent;
-    return outcome;
+    return sent(ModifyPassword, outcome);
 }
 
 } // namespace norvex::regist

@@ -109,6 +109,14 @@ signals:
     // showApplySuccess: the per-device "Apply Success!" applies (success, not in batch mode).
     void deviceActionFinished(norvex::regist::MAC mac, norvex::regist::APAction action,
         norvex::regist::ActionResult res, bool showApplySuccess);
+    // An operation has queued its requests to devices (in the order they were queued).
+    void operationSent(norvex::regist::APAction action, QList<norvex::regist::MAC> devices);
+    // A device of an operation has its result: its answer, its time-out, or, for a device that
+    // never answers, the request having left (Success) or not (Timeout).
+    void deviceResult(
+        norvex::regist::MAC mac, norvex::regist::APAction action, norvex::regist::ActionResult res);
+    // A device accepted an upgrade: it was on fromSvn and should come back on firmware.
+    void upgradeAccepted(norvex::regist::MAC mac, quint32 fromSvn, QString csid, quint32 toSvn);
 
 private slots:
     void onRequestWritten(quint64 requestId, bool complete);
@@ -136,6 +144,9 @@ private:
     // The device's part is over, or, when it now reboots, restores or upgrades, will be once
     // it is back.
     void finishOrAwaitReturn(MAC mac, bool success, bool entersTransition);
+    // The upgrade of mac was accepted: the device list learns the identity it will have.
+    void takeUpgradeIdentity(MAC mac);
+    Outcome sent(APAction action, const Outcome &outcome);
     quint64 queueJson(const QJsonObject &request);
     quint64 queueNotice(const QString &address, const QString &text);
 

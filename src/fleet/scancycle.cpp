@@ -29,11 +29,22 @@ void ScanCycle::startScan()
 {
     m_autoRescan = false;
     m_devices->prepareRebuild();
+    // Discovery repeats fit in the collect period.
+    m_center->setRepeatWindowMs(m_collectMs);
     m_center->startScan();
     // A second click during a collect period starts the period again.
     killTimer(m_collectTimerId);
     m_collectTimerId = startTimer(m_collectMs);
     killTimer(m_rescanTimerId);
+    emit scanStarted(false);
+}
+
+bool ScanCycle::rescanNow()
+{
+    if (isCollecting())
+        return false;
+    rescan();
+    return true;
 }
 
 void ScanCycle::stop()
@@ -45,12 +56,14 @@ void ScanCycle::stop()
 
 void ScanCycle::rescan()
 {
+    m_center->setRepeatWindowMs(m_collectMs);
     m_center->startScan();
     killTimer(m_rescanTimerId);
     killTimer(m_collectTimerId);
     m_collectTimerId = startTimer(m_collectMs);
     m_autoRescan = true;
     emit rescanStarted();
+    emit scanStarted(true);
 }
 
 void ScanCycle::collect()

@@ -34,6 +34,9 @@ public:
     // datagrams go out and the collect period starts (again, if one was running); a pending
     // automatic rescan is cancelled. The pass that follows counts as a user scan.
     void startScan();
+    // Starts the automatic rescan now (the list stays usable until its answers are in);
+    // nothing happens during a collect period. False when nothing was started.
+    bool rescanNow();
     // Stops both timers; nothing more happens until the next startScan().
     void stop();
 
@@ -55,6 +58,9 @@ public slots:
     void onCurrentNetworkInterfaceChanged(QNetworkInterface networkInterface);
 
 signals:
+    // The discovery datagrams of a scan (a user scan or an automatic rescan) have been queued;
+    // whatever answers in the collect period that follows was seen after this moment.
+    void scanStarted(bool automatic);
     // An automatic rescan has sent its discovery datagrams; the list stays as it is while
     // the answers come in.
     void rescanStarted();

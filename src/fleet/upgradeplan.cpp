@@ -5,6 +5,9 @@
 #include "operationrequests.h"
 
 #include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -62,6 +65,60 @@ UpgradePlan UpgradePlan::build(
     }
     plan.m_jsonRequests = byPath.values();
     return plan;
+}
+
+QList<FirmwareInfo> UpgradePlan::chain(const FirmwareManager *catalogue, const QString &csid, quint32 svn)
+{
+    QList<FirmwareInfo> steps;
+    if (!catalogue)
+        return steps;
+    QSet<quint32> visited { svn };
+    quint32 current = svn;
+    for (;;) {
+        bool upgrade = false;
+        const FirmwareInfo next = catalogue->firmwareFor(&upgrade, csid, current);
+        // The catalogue leads a device on the stable number back to the first step: the
+        // chain ends at the stable file, and at any number met before.
+        if (!upgrade || visited.contains(next.svn))
+            break;
+        steps.append(next);
+        if (next.stable)
+            break;
+        visited.insert(next.svn);
+        current = next.svn;
+    }
+    return steps;
+}
+
+QString UpgradePlan::transitionPlans(const DeviceList *devices, const QList<MAC> &macs)
+{
+    QStringList lines;
+    QSet<QString> seen;
+    for (MAC mac : macs) {
+        QString csid;
+        quint32 svn = 0;
+        if (!devices->firmwareIdentity(mac, &csid, &svn))
+            continue;
+        const QString key = csid + QLatin1Char('/') + QString::number(svn);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        const QList<FirmwareInfo> steps = chain(devices->firmwareManager(), csid, svn);
+        if (steps.size() > 1)
+            lines.append(csid + QStringLiteral(": ") + chainText(svn, steps));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString UpgradePlan::chainText(quint32 svn, const QList<FirmwareInfo> &chain)
+{
+    QStringList parts { QObject::tr("svn %1").arg(svn) };
+    for (const FirmwareInfo &step : chain) {
+        parts.append(step.stable
+                ? QObject::tr("svn %1 (stable)").arg(step.svn)
+                : QObject::tr("svn %1 (transition %2)").arg(step.svn).arg(step.transitionNumber));
+    }
+    return QObject::tr("Upgrade plan: %1").arg(parts.join(QStringLiteral(" \u2192 ")));
 }
 
 } // namespace norvex::regist

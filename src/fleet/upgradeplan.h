@@ -10,6 +10,7 @@
 namespace norvex::regist {
 
 class DeviceList;
+class FirmwareManager;
 
 // Which firmware file each device of an upgrade gets, and how the requests are grouped:
 // JSON-protocol devices that need the same file share one request; every version-1 device gets
@@ -38,6 +39,17 @@ public:
     // (DeviceList::firmwareIdentity). devices must be non-null.
     static UpgradePlan build(
         const DeviceList *devices, const QList<MAC> &jsonTargets, const QList<APInfo> &version1Targets);
+
+    // The files a device on csid/svn gets one upgrade after another: each transition step in
+    // turn, then the stable file (or the last step when there is none). Empty when the
+    // catalogue offers nothing.
+    static QList<FirmwareInfo> chain(const FirmwareManager *catalogue, const QString &csid, quint32 svn);
+    // The chain as the user reads it before confirming, e.g.
+    // "Upgrade plan: svn 200 → svn 201 (transition 2) → svn 300 (stable)".
+    static QString chainText(quint32 svn, const QList<FirmwareInfo> &chain);
+    // The plans of the given devices whose chain has more than one step, one line per
+    // firmware identity (CSID and svn) in the devices' order; empty when there is none.
+    static QString transitionPlans(const DeviceList *devices, const QList<MAC> &macs);
 
     // In ascending order of the path.
     QList<JsonRequest> jsonRequests() const { return m_jsonRequests; }

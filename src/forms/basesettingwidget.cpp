@@ -31,11 +31,6 @@ constexpr int kDefaultTxPower = 0;
 static_assert(static_cast<int>(APInfo::ScheduleNotReported) == kDefaultSchedule,
     "an unreported schedule shows as \"Default\"");
 
-// Four octets, each empty, one or two digits, or 100 to 255. Only limits typing; whether the
-// address is complete is checked on "Apply".
-const char *const kIpPattern = "((1{0,1}[0-9]{0,2}|2[0-4]{1,1}[0-9]{1,1}|25[0-5]{1,1})\\.){3,3}"
-                               "(1{0,1}[0-9]{0,2}|2[0-4]{1,1}[0-9]{1,1}|25[0-5]{1,1})";
-
 // Item data of the current entry; nothing when the list has no current entry (a record value
 // that no entry carries). Such a list neither sends its key nor changes the record.
 std::optional<int> listValue(const QComboBox *box)
@@ -66,8 +61,8 @@ BaseSettingWidget::BaseSettingWidget(QWidget *parent)
     setEnabled(false);
     ui->setupUi(this);
 
-    auto *ipValidator
-        = new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(kIpPattern)), this);
+    // Only limits typing; whether the address is complete is checked on "Apply".
+    auto *ipValidator = new QRegularExpressionValidator(QRegularExpression(addressInputPattern()), this);
     ui->lineEditIp->setValidator(ipValidator);
     ui->lineEditGateway->setValidator(ipValidator);
     ui->lineEditMask->setValidator(ipValidator);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fieldrules.h"
+
 #include <QString>
 
 class QWidget;
@@ -14,14 +16,8 @@ namespace norvex::regist {
 // everything but -1 as a failure and stop.
 constexpr int CheckPassed = -1;
 
-// Pure tests: no message.
-// Four "."-separated parts, none of them empty. The range of each part is left to the
-// input validator of the field.
-bool isValidIp(const QString &text);
-// One or more leading one bits followed only by zero bits (255.255.255.255 included).
-bool isValidMask(const QString &text);
-// Any of $ % < > " ` ; , ~ / ' and backslash. Space is tested separately.
-bool containsIllegalChar(const QString &text);
+// The pure tests (isValidIp, isValidMask, containsIllegalChar) and the rules themselves are
+// in fieldrules.h; the checks below run a rule and show its message.
 
 // Reporting checks.
 int checkSsid(const QString &ssid, const QString &label, QWidget *parent);
@@ -33,6 +29,7 @@ int checkManagePassword(const QString &password, QWidget *parent);
 
 // Message routines: each shows label + its fragment (or its fixed text) in a BaseDialog
 // with the given parent and returns the exec() result.
+int showProblemMessage(QWidget *parent, FieldProblem problem, const QString &label = QString());
 int showSpaceAtEndsMessage(QWidget *parent, const QString &label);
 int showNotSingleByteMessage(QWidget *parent, const QString &label);
 int showTooShortMessage(QWidget *parent, const QString &label);

@@ -11,6 +11,7 @@
 #include "operationprogresspanel.h"
 #include "rowattribute.h"
 #include "scancycle.h"
+#include "scanstatusline.h"
 #include "switchlanguagecomobobox.h"
 #include "tablewidget.h"
 #include "ui_mainwidget.h"
@@ -76,10 +77,13 @@ MainWidget::MainWidget(QWidget *parent)
     connect(m_tableWidget, &TableWidget::sort, this, &MainWidget::onSortTableWidget);
     connect(m_tableWidget, &TableWidget::rowContextMenuRequested, this, &MainWidget::showRowContextMenu);
     ui->gridLayout->addWidget(m_tableWidget, 0, 0, 1, 1);
+    ui->gridLayout->addWidget(
+        new ScanStatusLine(m_center, m_devices, ui->widget_main), ui->gridLayout->rowCount(), 0);
 
     // Buttons.
     connect(ui->pushButton_scan, &QPushButton::clicked, this, &MainWidget::onScanAllAp);
     connect(ui->checkBox_checkAll, &QCheckBox::clicked, this, &MainWidget::onCheckAllClicked);
+    setUpReport();
 
     // The scan cycle tells the window when to save its view and when the list is new.
     connect(m_scanCycle, &ScanCycle::aboutToCollect, this, &MainWidget::onAboutToCollect);
@@ -220,6 +224,7 @@ void MainWidget::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
         retranslateTexts();
+        retranslateReport();
         m_settingWidget->retranslate();
         retranslateHeader();
         for (const QSharedPointer<RowAttribute> &row : qAsConst(m_rows))

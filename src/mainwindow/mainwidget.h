@@ -14,6 +14,8 @@
 #include <QSharedPointer>
 #include <QWidget>
 
+class QPushButton;
+
 namespace Ui {
 class mainWindow;
 }
@@ -28,9 +30,12 @@ class FirmwareManager;
 class FleetOperations;
 class NetworkInterfacesManager;
 class OperationProgressPanel;
+class OperationLog;
+class OperationReportDialog;
 class RowAttribute;
 class ScanCycle;
 class TableWidget;
+class UpgradeVerifier;
 
 // The program's one top-level window: a frameless window with its own title band (logo, title,
 // language selector, About/minimise/maximise/close), the device table with the batch buttons
@@ -62,6 +67,9 @@ public:
     WebProcess *webProcess() { return &m_webProcess; }
     NetworkInterfacesManager *networkManager() const { return m_networkManager; }
     QSharedPointer<RowAttribute> rowOf(MAC mac) const { return m_rows.value(mac); }
+    OperationLog *operationLog() const { return m_operationLog; }
+    UpgradeVerifier *upgradeVerifier() const { return m_upgradeVerifier; }
+    OperationReportDialog *reportDialog() const { return m_reportDialog; }
     int hitRegion(const QPoint &point) const;
     bool isInTitleArea(const QPoint &point) const;
 
@@ -88,6 +96,9 @@ private slots:
     // The settings form's requests.
     void onConfirmSetToAp(QJsonObject json, bool groupSetting);
     void onModifyApPassword(QJsonObject json, bool groupSetting);
+    // The operations report.
+    void showOperationReport();
+    void onRetryFailed(int operation, QList<norvex::regist::MAC> devices);
     // Frame.
     void onMaxButtonClicked();
     void showAboutDialog();
@@ -130,6 +141,11 @@ private:
     void showMessage(const QString &text, bool withParent, bool cancelVisible = false);
     int confirm(const QString &text);
     void showApplySuccess();
+    // The operations report (mainwidgetreport.cpp).
+    void setUpReport();
+    void attachReport(FleetOperations *operations);
+    void retranslateReport();
+    void applyUpgradeCheck(MAC mac);
     // Frame.
     void updateCursor(int region);
     void layoutColumns();
@@ -153,6 +169,10 @@ private:
     ScanCycle *m_scanCycle = nullptr;
     FleetOperations *m_operations = nullptr;
     OperationProgressPanel *m_progressPanel = nullptr;
+    OperationLog *m_operationLog = nullptr;
+    UpgradeVerifier *m_upgradeVerifier = nullptr;
+    OperationReportDialog *m_reportDialog = nullptr;
+    QPushButton *m_reportButton = nullptr;
 
     // The form as it was when a collect pass began, restored after an automatic rescan.
     struct SavedForm

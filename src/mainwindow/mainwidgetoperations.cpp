@@ -57,6 +57,8 @@ void MainWidget::setUpOperations()
     connect(m_settingWidget, &BaseSettingWidget::confirmSetToAp, this, &MainWidget::onConfirmSetToAp);
     connect(m_settingWidget, &BaseSettingWidget::modifyApPassword, this, &MainWidget::onModifyApPassword);
     connect(m_center, &CommunicationCenter::apActionReturn, this, &MainWidget::onApActionReturn);
+    // The operations report follows what they send and what comes back.
+    attachReport(m_operations);
 }
 
 // JSON rows offer all three operations; a version-1 device knows only the upgrade.

@@ -142,6 +142,7 @@ void MainWidget::addRow(MAC mac, const QSharedPointer<AP> &ap, bool latestFirmwa
     connect(rowObject.data(), &RowAttribute::rowCheckboxClicked, this, &MainWidget::onCheckAllStatus);
     connectRowOperations(rowObject.data());
     m_rows.insert(mac, rowObject);
+    applyUpgradeCheck(mac);
 }
 
 void MainWidget::onCollected(bool automatic)

@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QStringList>
 #include <QUrl>
 
 namespace norvex::regist {
@@ -311,11 +312,11 @@ void RowAttribute::showResult(ActionResult res)
         // The tick box cell keeps its own look, as it did when it held a widget.
         if (column == TableWidget::CheckColumn)
             continue;
-        if (QTableWidgetItem *item = cell(column)) {
-            item->setToolTip(message);
+        if (QTableWidgetItem *item = cell(column))
             item->setBackground(background);
-        }
     }
+    m_resultText = message;
+    applyToolTip();
     if (m_hasUpdateButton)
         return;
     QTableWidgetItem *deviceInfo = cell(TableWidget::InfoColumn);
@@ -325,6 +326,28 @@ void RowAttribute::showResult(ActionResult res)
         deviceInfo->setText(deviceInfoText());
     else if (res == PasswordError || res == Timeout)
         deviceInfo->setText(message);
+}
+
+void RowAttribute::setUpgradeCheck(const QString &text)
+{
+    m_upgradeCheck = text;
+    applyToolTip();
+}
+
+void RowAttribute::applyToolTip()
+{
+    QStringList lines;
+    if (!m_resultText.isEmpty())
+        lines << m_resultText;
+    if (!m_upgradeCheck.isEmpty())
+        lines << m_upgradeCheck;
+    const QString tip = lines.join(QLatin1Char('\n'));
+    for (int column = TableWidget::IdColumn; column <= TableWidget::ClientColumn; ++column) {
+        if (column == TableWidget::CheckColumn)
+            continue;
+        if (QTableWidgetItem *item = cell(column))
+            item->setToolTip(tip);
+    }
 }
 
 void RowAttribute::refreshAfterSetting()

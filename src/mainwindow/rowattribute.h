@@ -41,6 +41,10 @@ public:
     int row() const { return m_row; }
     // The row shows the update button (not a JSON device on the newest firmware).
     bool hasUpdateButton() const { return m_hasUpdateButton; }
+    // The check of the device's last upgrade ("Upgraded to svn N", ...), shown in the row's
+    // tooltip with the last result; empty clears it.
+    void setUpgradeCheck(const QString &text);
+    QString upgradeCheck() const { return m_upgradeCheck; }
     // The row's operations, then "Open web page", "Copy MAC" and "Copy IP".
     void populateContextMenu(QMenu *menu);
 
@@ -67,6 +71,7 @@ private slots:
 private:
     QTableWidgetItem *cell(int column) const;
     void showResult(ActionResult res);
+    void applyToolTip();
     void refreshAfterSetting();
     void retranslateButtons();
     int updateChannelText(QTableWidgetItem *item, int fallbackKey) const;
@@ -78,6 +83,8 @@ private:
     bool m_latestFirmware;
     bool m_hasUpdateButton;
     int m_buttonStatus = Idle;
+    QString m_resultText; // the last result's message
+    QString m_upgradeCheck;
     // The new row's items before they go into the table (construction only).
     QTableWidgetItem **m_building = nullptr;
 };

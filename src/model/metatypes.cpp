@@ -3,6 +3,7 @@
 #include "apinfo.h"
 #include "aptypes.h"
 
+#include <QList>
 #include <QMetaType>
 
 namespace norvex::regist {
@@ -20,6 +21,7 @@ void registerModelMetaTypes()
         qRegisterMetaType<APStatus>("norvex::regist::APStatus");
         qRegisterMetaType<APInfo>("APInfo");
         qRegisterMetaType<APInfo>("norvex::regist::APInfo");
+        qRegisterMetaType<QList<MAC>>("QList<norvex::regist::MAC>");
         return true;
     }();
     Q_UNUSED(done)

@@ -41,6 +41,8 @@ CommunicationCenter::CommunicationCenter(QObject *parent)
     registerModelMetaTypes();
     connect(&m_sendQueue, &SendQueue::written, this, &CommunicationCenter::requestWritten);
     connect(&m_sendQueue, &SendQueue::drained, this, &CommunicationCenter::sendsFinished);
+    connect(&m_sendQueue, &SendQueue::written, this, &CommunicationCenter::onRequestWritten);
+    connect(&m_repeatTimer, &QTimer::timeout, this, &CommunicationCenter::onRepeatTimeout);
     createSockets();
 }
 
@@ -142,9 +144,87 @@ void CommunicationCenter::startScan()
     m_unsupportedSenders.clear();
     m_tableFullLogged[0] = m_tableFullLogged[1] = false;
     m_textCutLogged = false;
+    // Sends of an earlier scan still in the queue are counted for it no longer.
+    m_countedSends.clear();
+    m_diagnostics = ScanDiagnostics();
+    m_diagnostics.startedAt = QDateTime::currentDateTime();
+    m_diagnostics.adapter
+        = m_multicastInterface.isValid() ? m_multicastInterface.humanReadableName() : QString();
     m_sendQueue.enqueuePause(ScanDelayMs);
-    sendMulticastCommand(Version1Codec::Discover);
-    sendProbe();
+    sendDiscoveryRound();
+    // Each repeat round must leave a full interval for its answers before the window ends.
+    m_repeatTimer.stop();
+    m_repeatRoundsLeft = m_discoveryRepeats ? qMax(0, m_repeatWindowMs / m_repeatIntervalMs - 1) : 0;
+    if (m_repeatRoundsLeft > 0)
+        m_repeatTimer.start(m_repeatIntervalMs);
+}
+
+void CommunicationCenter::sendDiscoveryRound()
+{
+    ++m_diagnostics.rounds;
+    quint64 id = 0;
+    if (sendMulticastCommand(Version1Codec::Discover, QVariant(), &id))
+        m_countedSends.insert(id, Counted::Discover);
+    if (sendProbe(&id))
+        m_countedSends.insert(id, Counted::Probe);
+}
+
+void CommunicationCenter::onRepeatTimeout()
+{
+    if (m_repeatRoundsLeft <= 0) {
+        m_repeatTimer.stop();
+        return;
+    }
+    // The tables are not emptied: the answers of every round are merged by MAC.
+    sendDiscoveryRound();
+    if (--m_repeatRoundsLeft == 0)
+        m_repeatTimer.stop();
+}
+
+void CommunicationCenter::setDiscoveryRepeats(bool on)
+{
+    m_discoveryRepeats = on;
+    if (!on) {
+        m_repeatTimer.stop();
+        m_repeatRoundsLeft = 0;
+    }
+}
+
+void CommunicationCenter::onRequestWritten(quint64 requestId, bool complete)
+{
+    const auto it = m_countedSends.constFind(requestId);
+    if (it == m_countedSends.constEnd())
+        return;
+    const Counted what = it.value();
+    m_countedSends.erase(it);
+    if (!complete)
+        return;
+    switch (what) {
+    case Counted::Probe:
+        ++m_diagnostics.jsonProbesSent;
+        break;
+    case Counted::Discover:
+        ++m_diagnostics.version1DiscoversSent;
+        break;
+    case Counted::CsidQuery:
+        ++m_diagnostics.version1CsidQueriesSent;
+        break;
+    }
+}
+
+ScanDiagnostics CommunicationCenter::scanDiagnostics() const
+{
+    ScanDiagnostics diagnostics = m_diagnostics;
+    diagnostics.jsonDevices = m_jsonAps.size();
+    diagnostics.version1Devices = m_version1Aps.size();
+    return diagnostics;
+}
+
+void CommunicationCenter::noteHeard(MAC mac)
+{
+    if (m_lastHeard.size() >= MaxHeardDevices && !m_lastHeard.contains(mac))
+        return;
+    m_lastHeard.insert(mac, QDateTime::currentDateTime());
 }
 
 bool CommunicationCenter::sendProbe(quint64 *requestId)
@@ -180,6 +260,8 @@ bool CommunicationCenter::sendCommand(
         return false;
     const quint64 id = m_sendQueue.enqueue(
         SendQueue::Version1Unicast, address, m_endpoints.version1DevicePort, frame, UnicastGapMs);
+    if (command == Version1Codec::QueryCsid)
+        m_countedSends.insert(id, Counted::CsidQuery);
     if (requestId)
         *requestId = id;
     return true;
@@ -261,6 +343,7 @@ void CommunicationCenter::readSlice(bool jsonProtocol)
         datagram.truncate(static_cast<int>(read));
         ++m_datagramsRead;
         ++count;
+        ++(jsonProtocol ? m_diagnostics.jsonDatagramsReceived : m_diagnostics.version1DatagramsReceived);
         if (jsonProtocol) {
             handleMessage(JsonCodec::readDeviceFrame(datagram), true);
         } else {
@@ -297,11 +380,15 @@ void CommunicationCenter::handleMessage(const DeviceMessage &message, bool jsonP
     QMap<MAC, APInfo> &table = jsonProtocol ? m_jsonAps : m_version1Aps;
     switch (message.kind) {
     case DeviceMessage::Discovery:
-        // The first answer of a scan wins.
-        if (table.contains(message.mac))
+        // The first answer of a scan wins; a later one (a repeat round's) only tells that the
+        // device is still there.
+        if (table.contains(message.mac)) {
+            noteHeard(message.mac);
             break;
+        }
         if (table.size() >= MaxDevicesPerTable) {
             ++m_datagramsDropped;
+            ++m_diagnostics.malformedDropped;
             if (!m_tableFullLogged[jsonProtocol ? 1 : 0]) {
                 m_tableFullLogged[jsonProtocol ? 1 : 0] = true;
                 qCWarning(lcProtocol).nospace() << "[" << (jsonProtocol ? "json" : "version-1")
@@ -311,16 +398,24 @@ void CommunicationCenter::handleMessage(const DeviceMessage &message, bool jsonP
             break;
         }
         table.insert(message.mac, message.info);
+        noteHeard(message.mac);
         emit apDiscovered(message.mac, jsonProtocol);
         break;
     case DeviceMessage::CsidSvn:
+        ++m_diagnostics.version1CsidReplies;
+        // Only devices once entered in a table are remembered, so forged MACs cannot grow it.
+        if (m_lastHeard.contains(message.mac))
+            noteHeard(message.mac);
         emit updateCSIDSvn(message.mac, message.csid, message.svn);
         break;
     case DeviceMessage::ActionReply:
+        if (m_lastHeard.contains(message.mac))
+            noteHeard(message.mac);
         emit apActionReturn(message.mac, message.action, message.result);
         break;
     default:
         ++m_datagramsDropped;
+        ++m_diagnostics.malformedDropped;
         break;
     }
 }

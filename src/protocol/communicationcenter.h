@@ -2,14 +2,18 @@
 
 #include "apinfo.h"
 #include "aptypes.h"
+#include "scandiagnostics.h"
 #include "sendqueue.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QMap>
 #include <QNetworkInterface>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 #include <QVariant>
 
 class QUdpSocket;
@@ -26,6 +30,11 @@ struct DeviceMessage;
 // (50 ms before a scan's sends, 100 ms after a multicast command, 110 ms after a unicast
 // command or a JSON request). Each send returns at once with an id; requestWritten() tells
 // when that datagram has actually left.
+//
+// A scan does not rely on one datagram each way: unless repeats are switched off, the Discover
+// and the probe go out again once per repeat interval for as long as the repeat window lasts
+// (the caller's collect period), and the answers of every round are merged into the same
+// tables by MAC. With repeats off a scan sends each frame once.
 class CommunicationCenter : public QObject
 {
     Q_OBJECT
@@ -47,6 +56,15 @@ public:
     static constexpr int MaxDevicesPerTable = 10000;
     // Senders of foreign products logged per scan ("product is not support.", once each).
     static constexpr int MaxUnsupportedSendersLogged = 256;
+    // Discovery repeats: a new round of Discover and probe every interval while a round's
+    // answers can still arrive within the window (5000 ms: six rounds, at 0, 0.8, ... 4.0 s).
+    static constexpr int DefaultRepeatIntervalMs = 800;
+    static constexpr int DefaultRepeatWindowMs = 5000;
+    // The user setting that switches the repeats (true by default); the composition root
+    // reads it and calls setDiscoveryRepeats().
+    static constexpr const char *DiscoveryRepeatsSettingKey = "discoveryRepeats";
+    // Devices whose last answer is remembered (lastHeard); further ones are not.
+    static constexpr int MaxHeardDevices = 4 * MaxDevicesPerTable;
 
     struct Endpoints
     {
@@ -80,9 +98,27 @@ public:
     void setEndpoints(const Endpoints &endpoints) { m_endpoints = endpoints; }
     Endpoints endpoints() const { return m_endpoints; }
 
-    // Re-creates the sockets, empties both result tables and queues the version-1 Discover
-    // and the JSON probe.
+    // Re-creates the sockets, empties both result tables and the diagnostics, and queues the
+    // version-1 Discover and the JSON probe; with repeats on, starts the repeat rounds.
     void startScan();
+
+    // Repeats of the discovery round within one scan (on by default). Switching them off
+    // also ends the rounds of a running scan.
+    void setDiscoveryRepeats(bool on);
+    bool discoveryRepeats() const { return m_discoveryRepeats; }
+    // Interval between rounds and the window they must fit in; take effect at the next scan.
+    void setRepeatIntervalMs(int ms) { m_repeatIntervalMs = qMax(1, ms); }
+    int repeatIntervalMs() const { return m_repeatIntervalMs; }
+    void setRepeatWindowMs(int ms) { m_repeatWindowMs = qMax(0, ms); }
+    int repeatWindowMs() const { return m_repeatWindowMs; }
+    // Repeat rounds still to come in the running scan.
+    int repeatRoundsLeft() const { return m_repeatRoundsLeft; }
+
+    // What the current (or last) scan sent and heard.
+    ScanDiagnostics scanDiagnostics() const;
+    // When a device last answered (any reply read from it, in any scan); invalid when never.
+    // Kept for every device that has been entered in a result table.
+    QDateTime lastHeard(MAC mac) const { return m_lastHeard.value(mac); }
     // Every send below returns false when nothing was queued (no frame could be built);
     // otherwise *requestId (if given) receives the id that requestWritten() will carry.
     bool sendProbe(quint64 *requestId = nullptr);
@@ -133,6 +169,11 @@ private:
     void handleMessage(const DeviceMessage &message, bool jsonProtocol);
     // "product is not support.", once per sender and scan.
     void reportUnsupportedProduct(const QHostAddress &sender);
+    // One Discover and one probe, counted in the diagnostics when written.
+    void sendDiscoveryRound();
+    void onRepeatTimeout();
+    void onRequestWritten(quint64 requestId, bool complete);
+    void noteHeard(MAC mac);
 
     Endpoints m_endpoints;
     QNetworkInterface m_multicastInterface;
@@ -148,6 +189,17 @@ private:
     QSet<QString> m_unsupportedSenders;
     bool m_tableFullLogged[2] = { false, false };
     bool m_textCutLogged = false;
+
+    bool m_discoveryRepeats = true;
+    int m_repeatIntervalMs = DefaultRepeatIntervalMs;
+    int m_repeatWindowMs = DefaultRepeatWindowMs;
+    int m_repeatRoundsLeft = 0;
+    QTimer m_repeatTimer;
+    ScanDiagnostics m_diagnostics;
+    // Queued datagrams that the diagnostics count once written, by what they are.
+    enum class Counted { Probe, Discover, CsidQuery };
+    QHash<quint64, Counted> m_countedSends;
+    QHash<MAC, QDateTime> m_lastHeard;
 };
 
 } // namespace norvex::regist

@@ -191,6 +191,8 @@ void TestCommunicationCenterE2e::initTestCase()
 void TestCommunicationCenterE2e::init()
 {
     m_sim = new ApSimProcess(this);
+    // These cases count the frames of a scan: each is sent once (the repeats have their own test).
+    center()->setDiscoveryRepeats(false);
 }
 
 void TestCommunicationCenterE2e::cleanup()

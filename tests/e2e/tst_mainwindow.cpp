@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QJsonArray>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -233,6 +234,13 @@ void TestMainWindowE2e::scanListsBothProtocols()
     QCOMPARE(m_window->settingWidget()->apInfo().mac, J1);
     QVERIFY(!m_window->settingWidget()->isGroupSetting());
     QVERIFY(BaseDialog::shownMessages().isEmpty());
+
+    // The line under the table tells what the scan sent and heard: one round (the collect
+    // period is too short for a repeat), four JSON devices answering it.
+    const auto *status = m_window->findChild<QLabel *>(QStringLiteral("label_scanStatus"));
+    QVERIFY(status);
+    QVERIFY2(status->text().contains(QStringLiteral("JSON 1 sent, 4 received")), qPrintable(status->text()));
+    QVERIFY2(status->text().contains(QStringLiteral("0 malformed dropped")), qPrintable(status->text()));
 }
 
 void TestMainWindowE2e::version1RowsGetTheirCsid()
@@ -333,6 +341,10 @@ void TestMainWindowE2e::automaticRescanKeepsStateAndDropsVanished()
     QCOMPARE(collected.last().first().toBool(), true);
     QVERIFY(!devices->contains(J2));
     QCOMPARE(rowOfMac(m_window->tableWidget(), J2), -1);
+    // The status line's tooltip names the device that stopped answering, with its last answer.
+    const auto *status = m_window->findChild<QLabel *>(QStringLiteral("label_scanStatus"));
+    QVERIFY2(status->toolTip().contains(text(J2) + QStringLiteral(" did not answer; last answer 20")),
+        qPrintable(status->toolTip()));
     QCOMPARE(devices->ap(J1).data(), j1.data());
     QCOMPARE(devices->ap(J1)->info().password, QStringLiteral("j1-stored"));
     QCOMPARE(devices->ap(J1)->info().name, QStringLiteral("lobby"));

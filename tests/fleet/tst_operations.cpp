@@ -8,8 +8,10 @@
 #include "fleetoperations.h"
 #include "mac.h"
 #include "managepassword.h"
+#include "operationlog.h"
 #include "operationprogress.h"
 #include "operationrequests.h"
+#include "upgradeverifier.h"
 #include "version1codec.h"
 
 #include <QElapsedTimer>
@@ -416,6 +418,55 @@ private slots:
         serving = true;
         QCOMPARE(b.operations.upgrade(J4, QStringLiteral("pw")).status, FleetOperations::Sent);
         QCOMPARE(asked.size(), 3);
+    }
+
+    void reportAndCheckFollowTheOperations()
+    {
+        DeviceSocket group;
+        QVERIFY(group.joinJsonGroup());
+        Bench b;
+        QVERIFY(b.ready);
+        OperationLog log(&b.fleet.devices);
+        UpgradeVerifier verifier(&b.fleet.devices);
+        log.attach(&b.operations, &verifier);
+        verifier.attach(&b.operations, nullptr);
+        QSignalSpy accepted(&b.operations, &FleetOperations::upgradeAccepted);
+
+        const auto outcome = b.operations.upgradeSelected(b.ticked({ J2, J3, J4 }), QStringLiteral("pw"));
+        QCOMPARE(outcome.status, FleetOperations::Sent);
+        QCOMPARE(log.operations().size(), 1);
+        QCOMPARE(log.operations().at(0).action, RemoteUpgradeFW);
+        QCOMPARE(log.operations().at(0).devices, outcome.devices);
+        QVERIFY(!group.nextRequest().isEmpty());
+        QVERIFY(!group.nextRequest().isEmpty());
+
+        b.operations.onApActionReturn(J2, RemoteUpgradeFW, Success);
+        b.operations.onApActionReturn(J3, RemoteUpgradeFW, PasswordError);
+        // J4 does not answer.
+        QTRY_COMPARE_WITH_TIMEOUT(log.entries().size(), 3, kReplyMs * 5);
+        QCOMPARE(log.entries().at(2).mac, J4);
+        QCOMPARE(log.entries().at(2).result, QStringLiteral("Operation timeout!"));
+        MacList failed;
+        for (MAC mac : outcome.devices) {
+            if (mac != J2)
+                failed << mac;
+        }
+        QCOMPARE(log.failedDevices(1), failed);
+
+        // Only the accepted upgrade is checked, against the file it was sent.
+        QCOMPARE(accepted.size(), 1);
+        QCOMPARE(accepted.at(0).at(0).value<MAC>(), J2);
+        QCOMPARE(accepted.at(0).at(1).value<quint32>(), 1100u);
+        QCOMPARE(accepted.at(0).at(2).toString(), QStringLiteral("RQT201A"));
+        QCOMPARE(accepted.at(0).at(3).value<quint32>(), 1148u);
+        QVERIFY(verifier.isPending(J2));
+        QCOMPARE(verifier.pendingCount(), 1);
+
+        // The next operation is a new one of the report.
+        QCOMPARE(b.operations.rebootSelected(b.ticked({ J1 }), QStringLiteral("pw")).status,
+            FleetOperations::Sent);
+        QCOMPARE(log.operations().size(), 2);
+        QCOMPARE(log.operations().at(1).devices, MacList { J1 });
     }
 
     void deviceResults_data()

@@ -25,6 +25,7 @@ private slots:
     void scanDuringCollectRestartsPeriod();
     void automaticPassPreparesAfterWindowSavedState();
     void stopEndsTheCycle();
+    void rescanNowOutsideACollectPeriod();
     void interfaceChangeWaitsThenMovesSockets();
     void invalidInterfaceLeavesSockets();
 
@@ -99,6 +100,28 @@ void TestScanCycle::scanDuringCollectRestartsPeriod()
     QVERIFY2(clock.elapsed() >= 140, qPrintable(QString::number(clock.elapsed())));
     QTest::qWait(50);
     QCOMPARE(collected.count(), 1);
+}
+
+// An automatic rescan on request: refused while answers are being collected, otherwise it runs
+// at once as an automatic pass, and both kinds of scan say when their datagrams went out.
+void TestScanCycle::rescanNowOutsideACollectPeriod()
+{
+    m_cycle->setRescanIntervalMs(60000);
+    QSignalSpy started(m_cycle, &ScanCycle::scanStarted);
+    QSignalSpy collected(m_cycle, &ScanCycle::collected);
+    m_cycle->startScan();
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.at(0).first().toBool(), false);
+    QVERIFY(!m_cycle->rescanNow());
+    QCOMPARE(started.count(), 1);
+    QTRY_COMPARE(collected.count(), 1);
+
+    QVERIFY(m_cycle->rescanNow());
+    QCOMPARE(started.count(), 2);
+    QCOMPARE(started.at(1).first().toBool(), true);
+    QVERIFY(m_cycle->isAutomaticRescan());
+    QTRY_COMPARE(collected.count(), 2);
+    QCOMPARE(collected.at(1).first().toBool(), true);
 }
 
 void TestScanCycle::automaticPassPreparesAfterWindowSavedState()

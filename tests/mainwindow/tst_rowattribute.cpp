@@ -340,6 +340,22 @@ private slots:
         QCOMPARE(table.item(0, 7)->text(), QStringLiteral("X1 V1.0.3.1148"));
     }
 
+    // The upgrade check sits in the tooltip beside the last result, and outlives a new result.
+    void upgradeCheckInTheToolTip()
+    {
+        TableWidget table;
+        Row row(&table, rowtest::deviceInfo(kMac), false);
+        row.row->setUpgradeCheck(QStringLiteral("Still on svn 1100"));
+        QCOMPARE(table.item(0, 2)->toolTip(), QStringLiteral("Still on svn 1100"));
+        row.ap->startAction(RebootSystem);
+        row.ap->onAPReturnAction(RebootSystem, PasswordError);
+        for (int column : { 0, 2, 3, 4, 5, 6 })
+            QCOMPARE(table.item(0, column)->toolTip(), QStringLiteral("Password error!\nStill on svn 1100"));
+        QCOMPARE(table.item(0, 1)->toolTip(), QString());
+        row.row->setUpgradeCheck(QString());
+        QCOMPARE(table.item(0, 3)->toolTip(), QStringLiteral("Password error!"));
+    }
+
     // A row made for an AP whose last action failed starts red and skips the status.
     void newRowShowsTheLastResult()
     {

@@ -281,6 +281,7 @@ private slots:
 
         CommunicationCenter center;
         center.setEndpoints(testEndpoints());
+        center.setDiscoveryRepeats(false); // the single send of each frame
         WriteLog log(center);
         QSignalSpy finished(&center, &CommunicationCenter::sendsFinished);
         center.startScan();

@@ -192,6 +192,13 @@ bool SimConfig::readDevice(
             device->svn = uint(v.toDouble());
         } else if (key == QLatin1String("upgradeSvn")) {
             device->upgradeSvn = qint64(v.toDouble(-1));
+        } else if (key == QLatin1String("afterUpgrade")) {
+            device->afterUpgrade = v.toString();
+            if (device->afterUpgrade != QLatin1String("new") && device->afterUpgrade != QLatin1String("old")
+                && device->afterUpgrade != QLatin1String("away")) {
+                *error = QStringLiteral("afterUpgrade must be new, old or away");
+                return false;
+            }
         } else if (key == QLatin1String("silentMs")) {
             if (!readSilence(v, &device->silence, error))
                 return false;

@@ -46,6 +46,9 @@ public:
         QString middle;
         uint svn = 0;
         qint64 upgradeSvn = -1; // svn after an upgrade; -1: read it from the firmware file name
+        // What a successful upgrade leaves: "new" (back on the new svn), "old" (back on the svn
+        // it had), "away" (never answers again).
+        QString afterUpgrade = QStringLiteral("new");
         Silence silence;
         Faults faults;
         QString v1NotifyFormat = QStringLiteral("any"); // any | port-first | colon-first

@@ -13,6 +13,8 @@
 #include <QUdpSocket>
 #include <QUrl>
 
+#include <limits>
+
 namespace norvex::regist::apsim {
 
 namespace {
@@ -630,9 +632,12 @@ void Simulator::fetchFirmware(SimDevice *device, const QHostAddress &server, qui
         { QStringLiteral("mac"), device->macText() }, { QStringLiteral("url"), url.toString() } });
     const qint64 configured = device->config().upgradeSvn;
     const qint64 fromName = svnFromFileName(path);
-    device->setPendingSvn(configured >= 0 ? configured
-            : fromName >= 0               ? fromName
-                                          : qint64(device->svn()) + 1);
+    if (device->config().afterUpgrade == QLatin1String("old"))
+        device->setPendingSvn(-1); // the new image does not take: back on the old svn
+    else
+        device->setPendingSvn(configured >= 0 ? configured
+                : fromName >= 0               ? fromName
+                                              : qint64(device->svn()) + 1);
     QNetworkReply *reply = m_http.get(request);
     connect(reply, &QNetworkReply::finished, this, [reply, done]() {
         reply->deleteLater();
@@ -654,6 +659,14 @@ void Simulator::fetchFirmware(SimDevice *device, const QHostAddress &server, qui
 
 void Simulator::goSilent(SimDevice *device, int ms, const QString &why)
 {
+    if (why == QLatin1String("upgrade") && device->config().afterUpgrade == QLatin1String("away")) {
+        // Never back: silent for longer than any run.
+        device->silenceUntil(std::numeric_limits<qint64>::max() / 4);
+        device->nextSilenceGeneration();
+        m_log->write({ { QStringLiteral("event"), QStringLiteral("away") },
+            { QStringLiteral("mac"), device->macText() }, { QStringLiteral("why"), why } });
+        return;
+    }
     device->silenceUntil(m_log->elapsedMs() + ms);
     const int generation = device->nextSilenceGeneration();
     m_log->write(

@@ -1,0 +1,893 @@
+#include "clirunner.h"
+
+#include "ap.h"
+#include "clilog.h"
+#include "communicationcenter.h"
+#include "devicelist.h"
+#include "firmwaremanager.h"
+#include "mac.h"
+#include "networkinterfacesmanager.h"
+#include "operationprogress.h"
+#include "operationrequests.h"
+#include "scancycle.h"
+#include "secretsource.h"
+#include "settingsrequest.h"
+#include "terminal.h"
+#include "upgradeplan.h"
+#include "webprocess.h"
+
+#include <QSettings>
+#include <QTimer>
+
+#include <climits>
+
+namespace norvex::regist {
+
+namespace {
+
+// After the last QueryCsid has left, how long version-1 devices may take to tell their identity.
+constexpr int IdentityGraceMs = 1500;
+// How long a started web server may take to answer on its port.
+constexpr int WebServerStartMs = 30000;
+constexpr int WebServerProbeMs = 1000;
+// Beyond a device's own reply wait, before a missing result counts as none.
+constexpr int ResultSlackMs = 3000;
+
+const QString NoActionable = QStringLiteral("No actionable AP selected!");
+const QString NoneChosen = QStringLiteral("Don't have chosen device to set!");
+const QString AdapterFailed = QStringLiteral("Send message failed! Please check the network adapter.");
+const QString NoFirmwareFiles
+    = QStringLiteral("No firmware files available for upgrade!\nPlease check correct firmware to upgrade.");
+
+bool hasTransition(APAction action)
+{
+    return action == RebootSystem || action == LoadDefSettings || action == RemoteUpgradeFW;
+}
+
+// Why a JSON-only operation (reboot, restore, settings, password) does not reach a device.
+std::pair<QString, bool> jsonOperationLeftOut(const DeviceList *devices, MAC mac)
+{
+    const APInfo info = devices->ap(mac)->info();
+    if (!info.jsonProtocol)
+        return { QStringLiteral("Skipped: a version-1 device"), true };
+    if (!devices->isLatest(mac))
+        return { QStringLiteral("Skipped: not on the newest catalogued firmware"), true };
+    return { QStringLiteral("Skipped"), true };
+}
+
+// The files an upgrade plan sends, each once.
+QStringList fileNamesOf(const UpgradePlan &plan)
+{
+    QStringList names;
+    for (const UpgradePlan::JsonRequest &request : plan.jsonRequests())
+        names << request.firmware.fileName;
+    for (const UpgradePlan::Version1Notice &notice : plan.version1Notices())
+        names << notice.firmware.fileName;
+    names.removeDuplicates();
+    return names;
+}
+
+} // namespace
+
+CliRunner::CliRunner(const CliArguments &arguments, QObject *parent)
+    : QObject(parent)
+    , m_args(arguments)
+    , m_out(stdout)
+    , m_err(stderr)
+{
+}
+
+CliRunner::~CliRunner()
+{
+    stopServing();
+}
+
+// ---- steps ----------------------------------------------------------------------------------
+
+void CliRunner::start()
+{
+    if (m_args.command() == CliArguments::Firmware) {
+        listFirmware();
+        return;
+    }
+    if (m_args.transitionSeconds() > 0)
+        AP::setTransitionTimeMs(m_args.transitionSeconds() * 1000);
+    if (!chooseInterface())
+        return;
+    if (!obtainPasswordsBeforeScan())
+        return;
+    startScan();
+}
+
+void CliRunner::listFirmware()
+{
+    FirmwareManager catalogue;
+    if (!m_applicationDir.isEmpty())
+        catalogue.setApplicationDir(m_applicationDir);
+    catalogue.refresh();
+    QList<FirmwareInfo> files;
+    const auto all = catalogue.firmwares();
+    for (const QList<FirmwareInfo> &list : all)
+        files += list;
+    print(CliOutput::firmware(files, m_args.format()));
+    if (files.isEmpty())
+        note(QStringLiteral("No firmware files in %1").arg(catalogue.firmwareDir().absolutePath()));
+    finish(AllSucceeded);
+}
+
+bool CliRunner::chooseInterface()
+{
+    const QString name = m_args.interfaceName();
+    if (!name.isEmpty()) {
+        m_interface = QNetworkInterface::interfaceFromName(name);
+        if (!m_interface.isValid()) {
+            refuse(QStringLiteral("no network adapter named %1").arg(name), UsageError);
+            return false;
+        }
+        const QNetworkInterface::InterfaceFlags flags = m_interface.flags();
+        if (!flags.testFlag(QNetworkInterface::CanMulticast) || !flags.testFlag(QNetworkInterface::IsRunning)
+            || flags.testFlag(QNetworkInterface::IsLoopBack)) {
+            refuse(AdapterFailed + QStringLiteral("\n(%1 is not running, or cannot multicast)").arg(name));
+            return false;
+        }
+    } else {
+        NetworkInterfacesManager adapters;
+        m_interface = adapters.currentInterface();
+        if (!m_interface.isValid()) {
+            refuse(AdapterFailed);
+            return false;
+        }
+        if (adapters.interfaceCount() >= 2) {
+            refuse(QStringLiteral("There are two or more network cards, please turn off and keep one.\n"
+                                  "(or choose one with --interface NAME)"));
+            return false;
+        }
+    }
+    m_center = CommunicationCenter::instance();
+    // The same user setting as the window: discovery rounds repeated within the collect period.
+    m_center->setDiscoveryRepeats(
+        QSettings().value(QLatin1String(CommunicationCenter::DiscoveryRepeatsSettingKey), true).toBool());
+    m_center->setMulticastInterface(m_interface);
+    if (!m_center->init()) {
+        refuse(AdapterFailed + QStringLiteral("\n(the tool's UDP ports could not be opened)"));
+        return false;
+    }
+    return true;
+}
+
+bool CliRunner::obtainManagePassword()
+{
+    QString error;
+    if (!SecretSource::obtain(m_args.passwordFile(), "TAVRINEL_PASSWORD",
+            QStringLiteral("management password"), false, &m_password, &error)) {
+        refuse(error, UsageError);
+        return false;
+    }
+    if (m_args.command() == CliArguments::Password)
+        return true; // checked with the new one, as the change-password dialog does
+    const QString problem = SettingsRequest::managePasswordError(m_password);
+    if (!problem.isEmpty()) {
+        refuse(problem, UsageError);
+        return false;
+    }
+    return true;
+}
+
+// Every command but an upgrade needs the management password; an upgrade knows only after the
+// scan whether it goes to any device that takes one.
+bool CliRunner::obtainPasswordsBeforeScan()
+{
+    if (!m_args.isOperation() || m_args.command() == CliArguments::Upgrade)
+        return true;
+    if (!obtainManagePassword())
+        return false;
+    if (m_args.command() != CliArguments::Password)
+        return true;
+    QString error;
+    if (!SecretSource::obtain(m_args.newPasswordFile(), "TAVRINEL_NEW_PASSWORD",
+            QStringLiteral("new management password"), true, &m_newPassword, &error)) {
+        refuse(error, UsageError);
+        return false;
+    }
+    const QString problem = SettingsRequest::passwordChangeError(m_password, m_newPassword);
+    if (!problem.isEmpty()) {
+        refuse(problem, UsageError);
+        return false;
+    }
+    return true;
+}
+
+void CliRunner::startScan()
+{
+    m_firmware = new FirmwareManager(this);
+    if (!m_applicationDir.isEmpty())
+        m_firmware->setApplicationDir(m_applicationDir);
+    m_devices = new DeviceList(m_center, m_firmware, this);
+    connect(m_center, &CommunicationCenter::updateCSIDSvn, m_devices, &DeviceList::onUpdateCSIDSvn);
+    m_scan = new ScanCycle(m_center, m_devices, this);
+    m_scan->setCollectIntervalMs(m_args.seconds() * 1000);
+    m_scan->setRescanIntervalMs(INT_MAX);
+    connect(m_scan, &ScanCycle::collected, this, &CliRunner::onCollected);
+    if (m_args.verbose())
+        note(QStringLiteral("Scanning on %1 for %2 s").arg(m_interface.name()).arg(m_args.seconds()));
+    m_scanClock.start();
+    m_scan->startScan();
+}
+
+void CliRunner::onCollected()
+{
+    m_scan->stop();
+    awaitIdentities();
+}
+
+// Version-1 devices tell their firmware identity only when asked (QueryCsid, sent while the list
+// was built); an upgrade needs it and the list shows it.
+void CliRunner::awaitIdentities()
+{
+    const auto entries = m_devices->entries();
+    for (const DeviceList::Entry &entry : entries) {
+        if (!entry.ap->info().jsonProtocol)
+            m_awaitingIdentity.insert(entry.mac);
+    }
+    if (m_awaitingIdentity.isEmpty()) {
+        afterScan();
+        return;
+    }
+    m_waitTimer = new QTimer(this);
+    m_waitTimer->setSingleShot(true);
+    auto done = [this]() {
+        if (!m_waitTimer)
+            return;
+        m_waitTimer->deleteLater();
+        m_waitTimer = nullptr;
+        disconnect(m_devices, &DeviceList::firmwareIdentityChanged, this, nullptr);
+        disconnect(m_center, &CommunicationCenter::sendsFinished, this, nullptr);
+        afterScan();
+    };
+    connect(m_waitTimer, &QTimer::timeout, this, done);
+    connect(m_devices, &DeviceList::firmwareIdentityChanged, this, [this, done](MAC mac) {
+        m_awaitingIdentity.remove(mac);
+        if (m_awaitingIdentity.isEmpty())
+            done();
+    });
+    if (m_center->pendingSends() == 0)
+        m_waitTimer->start(IdentityGraceMs);
+    else
+        connect(m_center, &CommunicationCenter::sendsFinished, this, [this]() {
+            if (m_waitTimer)
+                m_waitTimer->start(IdentityGraceMs);
+        });
+}
+
+void CliRunner::afterScan()
+{
+    if (m_args.command() == CliArguments::Scan) {
+        printDevices();
+        finish(AllSucceeded);
+        return;
+    }
+    runOperation();
+}
+
+void CliRunner::printDevices()
+{
+    QList<CliOutput::DeviceRow> rows;
+    int json = 0, announce = 0, version1 = 0;
+    const auto entries = m_devices->entries();
+    for (const DeviceList::Entry &entry : entries) {
+        const APInfo info = entry.ap->info();
+        rows << CliOutput::deviceRow(info, m_devices->isLatest(entry.mac));
+        if (!info.jsonProtocol)
+            ++version1;
+        else if (info.protocolType == 22)
+            ++announce;
+        else
+            ++json;
+    }
+    print(CliOutput::devices(rows, m_args.format()));
+    if (!m_args.verbose())
+        return;
+    QStringList addresses;
+    const auto entriesOfAdapter = m_interface.addressEntries();
+    for (const QNetworkAddressEntry &address : entriesOfAdapter)
+        addresses << address.ip().toString();
+    note(QStringLiteral("adapter: %1 (%2)").arg(m_interface.name(), addresses.join(QStringLiteral(", "))));
+    note(QStringLiteral("listed: %1 devices (%2 json, %3 announce, %4 version-1) after %5 ms")
+             .arg(rows.size())
+             .arg(json)
+             .arg(announce)
+             .arg(version1)
+             .arg(m_scanClock.elapsed()));
+    note(m_center->scanDiagnostics().summary());
+    if (version1 > 0)
+        note(QStringLiteral("version-1 identities: %1 of %2 answered")
+                 .arg(version1 - m_awaitingIdentity.size())
+                 .arg(version1));
+}
+
+OperationTargets CliRunner::targets(bool group) const
+{
+    OperationTargets::Selection selection;
+    selection.groupMode = group;
+    if (group)
+        selection.checked = m_named;
+    else if (!m_named.isEmpty())
+        selection.formMac = m_named.first();
+    return OperationTargets(m_devices, selection);
+}
+
+APAction CliRunner::action() const
+{
+    switch (m_args.command()) {
+    case CliArguments::Reboot:
+        return RebootSystem;
+    case CliArguments::Restore:
+        return LoadDefSettings;
+    case CliArguments::Upgrade:
+        return RemoteUpgradeFW;
+    case CliArguments::Settings:
+        return QuickSetting;
+    case CliArguments::Password:
+        return ModifyPassword;
+    default:
+        return None;
+    }
+}
+
+void CliRunner::runOperation()
+{
+    if (m_args.all()) {
+        const auto entries = m_devices->entries();
+        for (const DeviceList::Entry &entry : entries)
+            m_named << entry.mac;
+    } else {
+        const auto macs = m_args.macs();
+        for (MAC mac : macs) {
+            if (m_devices->contains(mac))
+                m_named << mac;
+            else
+                m_notFound << mac;
+        }
+    }
+    for (MAC mac : qAsConst(m_notFound))
+        printResult(mac, QStringLiteral("Not found"), true);
+
+    switch (m_args.command()) {
+    case CliArguments::Reboot:
+    case CliArguments::Restore:
+        runDeviceAction();
+        break;
+    case CliArguments::Upgrade:
+        runUpgrade();
+        break;
+    default:
+        runSettings();
+        break;
+    }
+}
+
+void CliRunner::runDeviceAction()
+{
+    const bool reboot = m_args.command() == CliArguments::Reboot;
+    const OperationTargets selected = targets(true);
+    if (selected.checkedInOrder().isEmpty()) {
+        refuse(NoneChosen);
+        return;
+    }
+    const auto reason = [this](MAC mac) { return jsonOperationLeftOut(m_devices, mac); };
+    const QList<MAC> macs = selected.operationTargets(true);
+    reportLeftOut(macs, reason);
+    if (!selected.anySelectedSupported()) {
+        refuse(QStringLiteral("The AP that is selected don't support this operation!"));
+        return;
+    }
+    if (macs.isEmpty()) {
+        refuse(NoActionable);
+        return;
+    }
+    printPlan(macs);
+    const QString question = !reboot ? QStringLiteral("Are you sure this device to restore the factory?")
+        : macs.size() == 1           ? QStringLiteral("Are you sure to reboot the device?")
+                                     : QStringLiteral("Are you sure to reboot the devices?");
+    if (!confirm(question))
+        return;
+    m_sendStep = [this, reboot]() {
+        return reboot ? m_operations->rebootSelected(targets(true), m_password)
+                      : m_operations->restoreSelected(targets(true), m_password);
+    };
+    send();
+}
+
+void CliRunner::runUpgrade()
+{
+    QHash<MAC, QString> files;
+    auto noteFiles = [&files](const UpgradePlan &plan) {
+        for (const UpgradePlan::JsonRequest &request : plan.jsonRequests()) {
+            for (MAC mac : request.macs)
+                files.insert(mac,
+                    QStringLiteral("-> %1 (svn %2)")
+                        .arg(request.firmware.fileName)
+                        .arg(request.firmware.svn));
+        }
+        for (const UpgradePlan::Version1Notice &notice : plan.version1Notices())
+            files.insert(notice.mac,
+                QStringLiteral("-> %1 (svn %2)").arg(notice.firmware.fileName).arg(notice.firmware.svn));
+    };
+
+    if (m_args.singleDevice()) {
+        if (m_named.isEmpty()) {
+            finish(SomeFailed); // "Not found" is printed
+            return;
+        }
+        const MAC mac = m_named.first();
+        const APInfo info = m_devices->ap(mac)->info();
+        if (m_devices->isLatest(info.csid, info.svn)) {
+            refuse(QStringLiteral("The firmware is latest version!"));
+            return;
+        }
+        const UpgradePlan plan = info.jsonProtocol ? UpgradePlan::build(m_devices, { mac }, {})
+                                                   : UpgradePlan::build(m_devices, {}, { info });
+        if (plan.isEmpty()) {
+            if (info.protocolType == 23)
+                note(QStringLiteral("The device's own upload page: http://%1/adm/upload_firmware.asp")
+                         .arg(info.ip));
+            refuse(NoFirmwareFiles);
+            return;
+        }
+        if (info.jsonProtocol && !obtainManagePassword())
+            return;
+        noteFiles(plan);
+        m_planned = { mac };
+        printPlan({ mac }, files);
+        if (!confirm(QStringLiteral("Are you sure this device to update firmware?")))
+            return;
+        m_sendStep = [this, mac]() { return m_operations->upgrade(mac, m_password); };
+        ensureWebServer(fileNamesOf(plan), [this]() { send(); });
+        return;
+    }
+
+    const OperationTargets selected = targets(true);
+    if (selected.checkedInOrder().isEmpty()) {
+        refuse(NoneChosen);
+        return;
+    }
+    const UpgradePlan plan
+        = UpgradePlan::build(m_devices, selected.upgradeTargets(true), selected.version1UpgradeTargets());
+    QList<MAC> reached;
+    for (const UpgradePlan::JsonRequest &request : plan.jsonRequests())
+        reached += request.macs;
+    for (const UpgradePlan::Version1Notice &notice : plan.version1Notices())
+        reached << notice.mac;
+    const QList<MAC> withoutFile = plan.withoutFirmware();
+    reportLeftOut(reached, [this, &withoutFile](MAC mac) -> std::pair<QString, bool> {
+        const APInfo info = m_devices->ap(mac)->info();
+        if (withoutFile.contains(mac))
+            return { info.csid.isEmpty() && !info.jsonProtocol
+                    ? QStringLiteral("Skipped: no firmware file for it (its identity is unknown)")
+                    : QStringLiteral("Skipped: no firmware file for it"),
+                true };
+        if (m_devices->isLatest(info.csid, info.svn))
+            return { QStringLiteral("Skipped: runs the newest firmware already"), false };
+        return { QStringLiteral("Skipped"), true };
+    });
+    if (!selected.anySelectedNeedsUpgrade()) {
+        refuse(QStringLiteral("There is no selection of AP that needs to be upgraded!"));
+        return;
+    }
+    if (plan.isEmpty()) {
+        refuse(NoFirmwareFiles);
+        return;
+    }
+    if (!plan.jsonRequests().isEmpty() && !obtainManagePassword())
+        return;
+    noteFiles(plan);
+    m_planned = QSet<MAC>(reached.cbegin(), reached.cend());
+    printPlan(reached, files);
+    if (!confirm(QStringLiteral("Are you sure the devices to update firmware?")))
+        return;
+    m_sendStep = [this]() { return m_operations->upgradeSelected(targets(true), m_password); };
+    ensureWebServer(fileNamesOf(plan), [this]() { send(); });
+}
+
+void CliRunner::runSettings()
+{
+    const bool settings = m_args.command() == CliArguments::Settings;
+    const bool group = !m_args.singleDevice();
+    if (!group && m_named.isEmpty()) {
+        finish(SomeFailed); // "Not found" is printed
+        return;
+    }
+    const OperationTargets selected = targets(group);
+    const QList<MAC> macs = selected.operationTargets(group);
+    reportLeftOut(macs, [this](MAC mac) { return jsonOperationLeftOut(m_devices, mac); });
+    if (macs.isEmpty()) {
+        refuse(NoActionable);
+        return;
+    }
+    const QJsonObject request = settings ? SettingsRequest::build(m_args.settings(), m_password,
+                                    group ? QString() : m_devices->ap(macs.first())->info().ip)
+                                         : SettingsRequest::passwordChange(m_password, m_newPassword);
+    printPlan(macs);
+    const QString devices = macs.size() == 1 ? QStringLiteral("device") : QStringLiteral("devices");
+    const QString question = settings
+        ? QStringLiteral("Are you sure to apply the settings to the %1?").arg(devices)
+        : QStringLiteral("Are you sure to change the management password of the %1?").arg(devices);
+    if (!confirm(question))
+        return;
+    m_sendStep = [this, settings, group, request]() {
+        return settings ? m_operations->applySettings(request, group, targets(group), m_password)
+                        : m_operations->changePassword(request, group, targets(group));
+    };
+    send();
+}
+
+bool CliRunner::confirm(const QString &question)
+{
+    if (m_args.yes())
+        return true;
+    if (!Terminal::isInteractive()) {
+        refuse(QStringLiteral("%1\nconfirmation needed: answer on a terminal, or give --yes").arg(question),
+            UsageError);
+        return false;
+    }
+    QString answer;
+    if (!Terminal::readLine(question + QStringLiteral(" [y/N] "), true, &answer)) {
+        refuse(QStringLiteral("Cancelled."));
+        return false;
+    }
+    answer = answer.trimmed().toLower();
+    if (answer == QLatin1String("y") || answer == QLatin1String("yes"))
+        return true;
+    refuse(QStringLiteral("Cancelled."));
+    return false;
+}
+
+void CliRunner::send()
+{
+    if (m_finished)
+        return;
+    m_operations = new FleetOperations(m_devices, m_center, this);
+    connect(m_center, &CommunicationCenter::apActionReturn, m_operations, &FleetOperations::onApActionReturn);
+    m_progress = new OperationProgress(this);
+    connect(m_progress, &OperationProgress::changed, this, &CliRunner::redrawProgress);
+    handleOutcome(m_sendStep());
+}
+
+void CliRunner::handleOutcome(const FleetOperations::Outcome &outcome)
+{
+    switch (outcome.status) {
+    case FleetOperations::Sent:
+        break;
+    case FleetOperations::NotListed:
+        finish(SomeFailed);
+        return;
+    case FleetOperations::NothingToSend:
+        refuse(NoActionable);
+        return;
+    case FleetOperations::AlreadyLatest:
+        refuse(QStringLiteral("The firmware is latest version!"));
+        return;
+    case FleetOperations::NoFirmware:
+        refuse(NoFirmwareFiles);
+        return;
+    case FleetOperations::SendFailed:
+        refuse(AdapterFailed);
+        return;
+    }
+    // Devices without a file were reported with the plan; these are the ones whose request could
+    // not be queued.
+    for (MAC mac : outcome.leftOut) {
+        if (m_planned.contains(mac))
+            printResult(mac, QStringLiteral("Not sent: the request could not be queued"), true);
+    }
+    connect(m_center, &CommunicationCenter::sendsFinished, this, &CliRunner::onSendsFinished);
+    for (MAC mac : outcome.devices) {
+        Tracked tracked;
+        tracked.ap = m_devices->ap(mac);
+        if (!tracked.ap)
+            continue;
+        tracked.silent = tracked.ap->info().protocolType == 22;
+        m_tracked.insert(mac, tracked);
+        m_progress->add(mac, action());
+        connect(tracked.ap.data(), &AP::endAction, this, &CliRunner::onDeviceEnd);
+        connect(tracked.ap.data(), &AP::statusChanged, this,
+            [this, mac](APStatus status) { onDeviceStatus(mac, status); });
+    }
+    qCDebug(lcCli) << "sent to" << outcome.devices.size() << "devices in" << outcome.requests << "requests";
+    if (m_args.verbose())
+        note(QStringLiteral("Sent to %1 devices (%2 requests); waiting for their replies.")
+                 .arg(outcome.devices.size())
+                 .arg(outcome.requests));
+    if (m_center->pendingSends() == 0)
+        onSendsFinished();
+}
+
+void CliRunner::onDeviceEnd(MAC mac, APAction action, ActionResult res)
+{
+    const auto it = m_tracked.find(mac);
+    if (it == m_tracked.end() || it->replied || it->done)
+        return;
+    it->replied = true;
+    it->success = res == Success;
+    if (it->success && action == RemoteUpgradeFW && !it->ap->info().jsonProtocol)
+        m_version1Acknowledged = true;
+    printResult(mac, CliOutput::actionResultText(res), !it->success, int(res));
+    // A success starts the transition right after this signal.
+    if (it->success && m_args.waitBack() && hasTransition(this->action())) {
+        it->awaitingBack = true;
+    } else {
+        it->done = true;
+        m_progress->finish(mac, it->success);
+    }
+    checkDone();
+}
+
+void CliRunner::onDeviceStatus(MAC mac, APStatus status)
+{
+    const auto it = m_tracked.find(mac);
+    if (it == m_tracked.end() || !it->awaitingBack || status != Idle)
+        return;
+    it->awaitingBack = false;
+    it->done = true;
+    printResult(mac, QStringLiteral("Transition period over"), false);
+    m_progress->finish(mac, true);
+    checkDone();
+}
+
+void CliRunner::onSendsFinished()
+{
+    if (m_sendsDone)
+        return;
+    m_sendsDone = true;
+    for (auto it = m_tracked.begin(); it != m_tracked.end(); ++it) {
+        if (!it->silent || it->done)
+            continue;
+        // Such a device never answers: its part ends with the request.
+        it->replied = true;
+        it->success = true;
+        printResult(it.key(), QStringLiteral("Sent (this device does not answer)"), false);
+        if (m_args.waitBack() && hasTransition(action()) && !it->ap->isStable()) {
+            it->awaitingBack = true;
+        } else {
+            it->done = true;
+            m_progress->finish(it.key(), true);
+        }
+    }
+    // A device's own reply wait ends every wait; this is only the last resort.
+    m_waitTimer = new QTimer(this);
+    m_waitTimer->setSingleShot(true);
+    connect(m_waitTimer, &QTimer::timeout, this, [this]() {
+        for (auto it = m_tracked.begin(); it != m_tracked.end(); ++it) {
+            if (it->replied)
+                continue;
+            it->replied = true;
+            it->done = true;
+            printResult(it.key(), QStringLiteral("No result"), true);
+            m_progress->finish(it.key(), false);
+        }
+        checkDone();
+    });
+    m_waitTimer->start(AP::replyTimeoutMs() + ResultSlackMs);
+    checkDone();
+}
+
+void CliRunner::checkDone()
+{
+    if (m_finished || !m_sendsDone)
+        return;
+    for (const Tracked &tracked : qAsConst(m_tracked)) {
+        if (!tracked.done)
+            return;
+    }
+    if (m_serving)
+        return; // the serving timer ends the run
+    if (m_webServerOurs && m_version1Acknowledged && !m_args.waitBack() && m_args.serveSeconds() > 0) {
+        // Version-1 devices acknowledge before they download the file.
+        m_serving = true;
+        note(QStringLiteral("Serving the firmware for %1 s more: version-1 devices download it after "
+                            "acknowledging (--serve-seconds)")
+                 .arg(m_args.serveSeconds()));
+        QTimer::singleShot(m_args.serveSeconds() * 1000, this, [this]() {
+            m_serving = false;
+            finish(m_failures ? SomeFailed : AllSucceeded);
+        });
+        return;
+    }
+    finish(m_failures ? SomeFailed : AllSucceeded);
+}
+
+void CliRunner::interrupt()
+{
+    if (m_finished)
+        return;
+    clearProgress();
+    m_err << "Interrupted." << Qt::endl;
+    bool pending = false;
+    for (const Tracked &tracked : qAsConst(m_tracked))
+        pending = pending || !tracked.done;
+    if (pending)
+        m_err << "Requests that have been sent may still be carried out by the devices." << Qt::endl;
+    finish(Interrupted);
+}
+
+// ---- web server -----------------------------------------------------------------------------
+
+// Before any device is told to download: a server that already answers (the window's) is used
+// as it is; otherwise this run starts one (WebProcess::ensureServing) and stops it at the end.
+// Either way it must hand out every file of the plan.
+void CliRunner::ensureWebServer(const QStringList &fileNames, const std::function<void()> &then)
+{
+    m_web = new WebProcess(this);
+    if (!m_applicationDir.isEmpty())
+        m_web->setApplicationDir(m_applicationDir);
+    const QString first = fileNames.value(0);
+    if (m_web->isServing(WebServerProbeMs, first)) {
+        note(QStringLiteral("Using the firmware web server that already runs on port %1.")
+                 .arg(WebProcess::port));
+    } else {
+        m_webServerOurs = true;
+        if (m_args.verbose())
+            note(QStringLiteral("Starting the firmware web server in %1").arg(m_web->webServerDir()));
+        if (!m_web->ensureServing(WebServerStartMs, first)) {
+            refuse(WebProcess::notServingMessage());
+            return;
+        }
+    }
+    for (const QString &name : fileNames) {
+        if (!m_web->isServing(WebServerProbeMs, name)) {
+            refuse(WebProcess::notServingMessage() + QStringLiteral("\n(%1 is not served)").arg(name));
+            return;
+        }
+    }
+    then();
+}
+
+void CliRunner::stopServing()
+{
+    if (!m_web || !m_webServerOurs)
+        return;
+    m_webServerOurs = false;
+    if (m_args.verbose())
+        note(QStringLiteral("Stopping the firmware web server."));
+    m_web->stopServer();
+}
+
+// ---- output ---------------------------------------------------------------------------------
+
+QString CliRunner::describe(MAC mac) const
+{
+    QStringList parts { macToString(mac, QStringLiteral(":"), true) };
+    if (const QSharedPointer<AP> ap = m_devices ? m_devices->ap(mac) : QSharedPointer<AP>()) {
+        const APInfo info = ap->info();
+        parts << info.ip;
+        if (!info.name.isEmpty())
+            parts << info.name;
+    }
+    return parts.join(QStringLiteral("  "));
+}
+
+void CliRunner::reportLeftOut(
+    const QList<MAC> &reached, const std::function<std::pair<QString, bool>(MAC)> &reason)
+{
+    for (MAC mac : qAsConst(m_named)) {
+        if (reached.contains(mac))
+            continue;
+        const auto why = reason(mac);
+        if (m_args.all())
+            note(QStringLiteral("not included: %1: %2").arg(describe(mac), why.first));
+        else
+            printResult(mac, why.first, why.second);
+    }
+}
+
+void CliRunner::printPlan(const QList<MAC> &macs, const QHash<MAC, QString> &extra)
+{
+    if (m_args.yes() && !m_args.verbose())
+        return;
+    m_err << QStringLiteral("%1: %2 %3")
+                 .arg(m_args.commandName())
+                 .arg(macs.size())
+                 .arg(macs.size() == 1 ? QStringLiteral("device") : QStringLiteral("devices"))
+          << Qt::endl;
+    for (MAC mac : macs) {
+        QString line = QStringLiteral("  ") + describe(mac);
+        if (extra.contains(mac))
+            line += QStringLiteral("  ") + extra.value(mac);
+        m_err << line << Qt::endl;
+    }
+}
+
+void CliRunner::printResult(MAC mac, const QString &result, bool failed, std::optional<int> code)
+{
+    m_failures = m_failures || failed;
+    CliOutput::DeviceResult line;
+    line.mac = macToString(mac, QStringLiteral(":"), true);
+    if (const QSharedPointer<AP> ap = m_devices ? m_devices->ap(mac) : QSharedPointer<AP>()) {
+        const APInfo info = ap->info();
+        line.ip = info.ip;
+        line.name = info.name;
+    }
+    line.action = m_args.commandName();
+    line.result = result;
+    line.code = code;
+    line.failed = failed;
+    clearProgress();
+    if (!m_headerPrinted) {
+        m_headerPrinted = true;
+        const QString header = CliOutput::resultHeader(m_args.format());
+        if (!header.isEmpty())
+            print(header + QLatin1Char('\n'));
+    }
+    print(CliOutput::resultLine(line, m_args.format()) + QLatin1Char('\n'));
+    redrawProgress();
+}
+
+void CliRunner::print(const QString &text)
+{
+    m_out << text;
+    m_out.flush();
+}
+
+void CliRunner::note(const QString &text)
+{
+    clearProgress();
+    m_err << text << Qt::endl;
+    redrawProgress();
+}
+
+void CliRunner::refuse(const QString &message, int code)
+{
+    clearProgress();
+    m_err << message << Qt::endl;
+    finish(code);
+}
+
+void CliRunner::redrawProgress()
+{
+    if (!m_progress || m_finished)
+        return;
+    const QString text = m_progress->text();
+    if (text.isEmpty())
+        return;
+    if (Terminal::isErrorTerminal()) {
+        m_err << "\r\033[K" << text.section(QLatin1Char('\n'), 0, 0);
+        m_err.flush();
+        m_progressShown = true;
+        return;
+    }
+    // Not a terminal: a line each time a device has finished.
+    const int finished = m_progress->overall().finished();
+    if (finished > m_progressLinesFinished) {
+        m_progressLinesFinished = finished;
+        m_err << text << Qt::endl;
+    }
+}
+
+void CliRunner::clearProgress()
+{
+    if (!m_progressShown)
+        return;
+    m_err << "\r\033[K";
+    m_err.flush();
+    m_progressShown = false;
+}
+
+void CliRunner::finish(int code)
+{
+    if (m_finished)
+        return;
+    // The last state of the progress line stays on screen.
+    if (m_progressShown) {
+        m_err << Qt::endl;
+        m_progressShown = false;
+    }
+    m_finished = true;
+    if (m_waitTimer)
+        m_waitTimer->stop();
+    stopServing();
+    m_out.flush();
+    m_err.flush();
+    emit finished(code);
+}
+
+} // namespace norvex::regist

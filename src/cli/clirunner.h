@@ -1,0 +1,157 @@
+#pragma once
+
+#include "aptypes.h"
+#include "cliarguments.h"
+#include "clioutput.h"
+#include "fleetoperations.h"
+#include "operationtargets.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QNetworkInterface>
+#include <QObject>
+#include <QSet>
+#include <QTextStream>
+
+#include <functional>
+
+class QTimer;
+
+namespace norvex::regist {
+
+class AP;
+class CommunicationCenter;
+class DeviceList;
+class FirmwareManager;
+class OperationProgress;
+class ScanCycle;
+class WebProcess;
+
+// One run of tavrinel-cli: picks the adapter, scans, and lists the devices or carries out the
+// command on them through the fleet layer, the same way the window does (same targets, same
+// refusals, same requests), then waits for every device's result and ends with the exit code.
+//
+//   start ─> adapter ─> password(s) ─> scan ─> identities of version-1 devices ─┬─> list
+//                                                                               └─> refusals,
+//      plan, confirmation, [web server] ─> send ─> results ─> [serve, wait back] ─> finished
+//
+// Results go to stdout, one line per device as they arrive; messages, the plan and the progress
+// line go to stderr.
+class CliRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum ExitCode {
+        AllSucceeded = 0,
+        SomeFailed = 1,
+        UsageError = 2,
+        Interrupted = 130,
+    };
+
+    explicit CliRunner(const CliArguments &arguments, QObject *parent = nullptr);
+    ~CliRunner() override;
+
+    // The folder beside which the firmware and the web server are looked up; the program's
+    // folder unless set.
+    void setApplicationDir(const QString &path) { m_applicationDir = path; }
+
+public slots:
+    void start();
+    // Ctrl+C: stops a web server this run started and ends with Interrupted.
+    void interrupt();
+
+signals:
+    void finished(int exitCode);
+
+private:
+    struct Tracked
+    {
+        QSharedPointer<AP> ap;
+        bool silent = false; // never answers: done when its request has left
+        bool replied = false;
+        bool success = false;
+        bool awaitingBack = false;
+        bool done = false;
+    };
+
+    // Steps.
+    void listFirmware();
+    bool chooseInterface();
+    bool obtainPasswordsBeforeScan();
+    bool obtainManagePassword();
+    void startScan();
+    void onCollected();
+    void awaitIdentities();
+    void afterScan();
+    void printDevices();
+    void runOperation();
+    void runDeviceAction();
+    void runUpgrade();
+    void runSettings();
+    bool confirm(const QString &question);
+    void send();
+    void handleOutcome(const FleetOperations::Outcome &outcome);
+    void onDeviceEnd(MAC mac, APAction action, ActionResult res);
+    void onDeviceStatus(MAC mac, APStatus status);
+    void onSendsFinished();
+    void checkDone();
+    void stopServing();
+
+    // The web server, for upgrades.
+    void ensureWebServer(const QStringList &fileNames, const std::function<void()> &then);
+
+    // Output.
+    void print(const QString &line);
+    void note(const QString &text);
+    void refuse(const QString &message, int code = SomeFailed);
+    void printResult(MAC mac, const QString &result, bool failed, std::optional<int> code = std::nullopt);
+    void printPlan(const QList<MAC> &macs, const QHash<MAC, QString> &extra = {});
+    void redrawProgress();
+    void clearProgress();
+    void finish(int code);
+
+    // Named devices that the command does not reach, each with its reason and whether that
+    // counts as a failure; with --all they are only noted on stderr.
+    void reportLeftOut(const QList<MAC> &reached, const std::function<std::pair<QString, bool>(MAC)> &reason);
+    QString describe(MAC mac) const;
+    OperationTargets targets(bool group) const;
+    APAction action() const;
+
+    CliArguments m_args;
+    QString m_applicationDir;
+    QTextStream m_out;
+    QTextStream m_err;
+    bool m_progressShown = false;
+    int m_progressLinesFinished = 0;
+    bool m_headerPrinted = false;
+    bool m_finished = false;
+
+    QNetworkInterface m_interface;
+    CommunicationCenter *m_center = nullptr;
+    FirmwareManager *m_firmware = nullptr;
+    DeviceList *m_devices = nullptr;
+    ScanCycle *m_scan = nullptr;
+    FleetOperations *m_operations = nullptr;
+    OperationProgress *m_progress = nullptr;
+    WebProcess *m_web = nullptr;
+    bool m_webServerOurs = false;
+    QTimer *m_waitTimer = nullptr;
+    QElapsedTimer m_scanClock;
+
+    QString m_password;
+    QString m_newPassword;
+    QSet<MAC> m_awaitingIdentity;
+    QList<MAC> m_named; // --mac devices that are listed
+    QList<MAC> m_notFound;
+    QSet<MAC> m_planned; // upgrade: the devices the plan gives a file
+    std::function<FleetOperations::Outcome()> m_sendStep;
+    QHash<MAC, Tracked> m_tracked;
+    bool m_sendsDone = false;
+    bool m_failures = false;
+    bool m_version1Acknowledged = false;
+    bool m_serving = false;
+};
+
+} // namespace norvex::regist

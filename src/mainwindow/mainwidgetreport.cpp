@@ -1,0 +1,100 @@
+// MainWidget: the operations report and the upgrade checks. The log and the verifier live in
+// the fleet layer; the window opens the report, keeps each row's tooltip up to date with its
+// device's last upgrade check, and turns "Retry failed" into the same operation again.
+#include "mainwidget.h"
+
+#include "ap.h"
+#include "basesettingwidget.h"
+#include "devicelist.h"
+#include "fleetoperations.h"
+#include "mainwindowlog.h"
+#include "operationlog.h"
+#include "operationreportdialog.h"
+#include "rowattribute.h"
+#include "scancycle.h"
+#include "ui_mainwidget.h"
+#include "upgradeverifier.h"
+
+#include <QPushButton>
+
+namespace norvex::regist {
+
+void MainWidget::setUpReport()
+{
+    m_operationLog = new OperationLog(m_devices, this);
+    m_upgradeVerifier = new UpgradeVerifier(m_devices, this);
+    m_upgradeVerifier->attach(nullptr, m_scanCycle);
+    m_operationLog->attach(nullptr, m_upgradeVerifier);
+    connect(m_upgradeVerifier, &UpgradeVerifier::verified, this, [this](MAC mac) {
+        if (const QSharedPointer<RowAttribute> row = m_rows.value(mac))
+            row->setUpgradeCheck(m_upgradeVerifier->text(mac));
+    });
+
+    m_reportButton = new QPushButton(ui->widget_main);
+    m_reportButton->setObjectName(QStringLiteral("pushButton_report"));
+    m_reportButton->setMouseTracking(true);
+    ui->horizontalLayout_2->addWidget(m_reportButton);
+    connect(m_reportButton, &QPushButton::clicked, this, &MainWidget::showOperationReport);
+    retranslateReport();
+}
+
+void MainWidget::attachReport(FleetOperations *operations)
+{
+    m_operationLog->attach(operations, nullptr);
+    m_upgradeVerifier->attach(operations, nullptr);
+}
+
+void MainWidget::retranslateReport()
+{
+    if (m_reportButton)
+        m_reportButton->setText(QObject::tr("Report"));
+}
+
+void MainWidget::showOperationReport()
+{
+    if (!m_reportDialog) {
+        m_reportDialog = new OperationReportDialog(m_operationLog, m_upgradeVerifier, this);
+        connect(m_reportDialog, &OperationReportDialog::retryRequested, this, &MainWidget::onRetryFailed);
+    }
+    m_reportDialog->show();
+    m_reportDialog->raise();
+    m_reportDialog->activateWindow();
+}
+
+void MainWidget::applyUpgradeCheck(MAC mac)
+{
+    if (const QSharedPointer<RowAttribute> row = m_rows.value(mac))
+        row->setUpgradeCheck(m_upgradeVerifier->text(mac));
+}
+
+// The failed devices become the ticked rows (group mode), and the operation's own button runs
+// it again: its checks, its confirmation and the password check of the form all come again.
+// Settings and password changes are sent again from the form, which keeps what was entered.
+void MainWidget::onRetryFailed(int operation, QList<MAC> devices)
+{
+    const APAction action = m_operationLog->operation(operation).action;
+    if (!m_settingWidget->isGroupSetting())
+        m_settingWidget->setApInfo(APInfo(), true, true, false);
+    int ticked = 0;
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        it.value()->setChecked(devices.contains(it.key()));
+        ticked += it.value()->isChecked() ? 1 : 0;
+    }
+    updateCheckAllState();
+    qCDebug(lcMainWindow) << "retry:" << ticked << "of" << devices.size() << "failed devices ticked";
+    switch (action) {
+    case RebootSystem:
+        ui->pushButton_reboot->click();
+        break;
+    case LoadDefSettings:
+        ui->pushButton_reset->click();
+        break;
+    case RemoteUpgradeFW:
+        ui->pushButton_update->click();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace norvex::regist

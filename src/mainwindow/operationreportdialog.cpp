@@ -1,0 +1,142 @@
+#include "operationreportdialog.h"
+
+#include "basedialog.h"
+#include "mac.h"
+#include "mainwindowlog.h"
+#include "operationlog.h"
+#include "ui_operationreportdialog.h"
+#include "upgradeverifier.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTableWidgetItem>
+
+namespace norvex::regist {
+
+namespace {
+
+QString g_nextExportPath;
+
+enum Column { TimeColumn, MacColumn, NameColumn, IpColumn, ActionColumn, ResultColumn };
+
+} // namespace
+
+OperationReportDialog::OperationReportDialog(OperationLog *log, UpgradeVerifier *verifier, QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::operationReport)
+    , m_log(log)
+    , m_verifier(verifier)
+{
+    ui->setupUi(this);
+    ui->tableWidget_report->horizontalHeader()->setStretchLastSection(true);
+    ui->tableWidget_report->verticalHeader()->hide();
+    ui->checkBox_continue->setVisible(m_verifier != nullptr);
+    if (m_verifier) {
+        ui->checkBox_continue->setChecked(m_verifier->continueToStable());
+        connect(
+            ui->checkBox_continue, &QCheckBox::toggled, m_verifier, &UpgradeVerifier::setContinueToStable);
+    }
+    connect(ui->pushButton_export, &QPushButton::clicked, this, &OperationReportDialog::exportCsv);
+    connect(ui->pushButton_retry, &QPushButton::clicked, this, &OperationReportDialog::retryFailed);
+    connect(ui->pushButton_close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->tableWidget_report, &QTableWidget::itemSelectionChanged, this,
+        &OperationReportDialog::updateButtons);
+    connect(m_log, &OperationLog::entryAdded, this, [this]() { appendEntry(m_log->entries().size() - 1); });
+    connect(m_log, &OperationLog::operationAdded, this, &OperationReportDialog::updateButtons);
+    reload();
+}
+
+OperationReportDialog::~OperationReportDialog()
+{
+    delete ui;
+}
+
+void OperationReportDialog::setNextExportPath(const QString &path)
+{
+    g_nextExportPath = path;
+}
+
+void OperationReportDialog::reload()
+{
+    ui->tableWidget_report->setRowCount(0);
+    for (int i = 0; i < m_log->entries().size(); ++i)
+        appendEntry(i);
+    updateButtons();
+}
+
+void OperationReportDialog::appendEntry(int index)
+{
+    const QList<OperationLog::Entry> entries = m_log->entries();
+    if (index < 0 || index >= entries.size())
+        return;
+    const OperationLog::Entry &entry = entries.at(index);
+    QTableWidget *table = ui->tableWidget_report;
+    const int row = table->rowCount();
+    table->insertRow(row);
+    const QStringList texts { entry.time.toString(QStringLiteral("HH:mm:ss")),
+        macToString(entry.mac, QStringLiteral(":"), true), entry.name, entry.ip,
+        OperationLog::actionText(entry.action), entry.result };
+    for (int column = TimeColumn; column <= ResultColumn; ++column) {
+        auto *item = new QTableWidgetItem(texts.at(column));
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        item->setData(Qt::UserRole, entry.operation);
+        if (entry.failed)
+            item->setForeground(Qt::red);
+        table->setItem(row, column, item);
+    }
+    updateButtons();
+}
+
+int OperationReportDialog::retryOperation() const
+{
+    const QList<QTableWidgetItem *> selected = ui->tableWidget_report->selectedItems();
+    if (!selected.isEmpty())
+        return selected.constFirst()->data(Qt::UserRole).toInt();
+    return m_log->operations().isEmpty() ? 0 : m_log->operations().constLast().id;
+}
+
+void OperationReportDialog::updateButtons()
+{
+    const int operation = retryOperation();
+    ui->pushButton_retry->setEnabled(operation != 0 && !m_log->failedDevices(operation).isEmpty());
+    ui->pushButton_export->setEnabled(!m_log->entries().isEmpty());
+}
+
+void OperationReportDialog::exportCsv()
+{
+    QString path = g_nextExportPath;
+    g_nextExportPath.clear();
+    if (path.isEmpty()) {
+        path = QFileDialog::getSaveFileName(this, QObject::tr("Export CSV…"),
+            QDir::home().filePath(QStringLiteral("operations.csv")), QObject::tr("CSV files (*.csv)"));
+    }
+    if (path.isEmpty())
+        return;
+    if (!m_log->writeCsv(path)) {
+        BaseDialog dialog(this);
+        dialog.setText(
+            QObject::tr("The report could not be written to %1.").arg(QDir::toNativeSeparators(path)));
+        dialog.exec();
+    }
+}
+
+void OperationReportDialog::retryFailed()
+{
+    const int operation = retryOperation();
+    const QList<MAC> devices = operation ? m_log->failedDevices(operation) : QList<MAC>();
+    if (devices.isEmpty())
+        return;
+    qCDebug(lcMainWindow) << "retry of operation" << operation << "for" << devices.size() << "devices";
+    emit retryRequested(operation, devices);
+}
+
+void OperationReportDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        ui->retranslateUi(this);
+    QDialog::changeEvent(event);
+}
+
+} // namespace norvex::regist

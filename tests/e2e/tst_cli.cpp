@@ -1,0 +1,653 @@
+// tavrinel-cli as a user runs it, against simulated access points in network namespaces of its
+// own: the list a scan prints, operations with their result lines and exit codes, settings that
+// reach the devices, a password change, an upgrade through the real firmware web server, the
+// refusals and the usage errors.
+#include "apsimprocess.h"
+#include "mac.h"
+#include "netnsharness.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace norvex::regist;
+using norvex::regist::apsim::ApSimProcess;
+using norvex::regist::apsim::NetnsHarness;
+
+using Environment = QHash<QString, QString>;
+
+namespace {
+
+const QString Password = QStringLiteral("e2e-cli-7731");
+const MAC J1 = 0x021000000001, J2 = 0x021000000002, J3 = 0x021000000003;
+const MAC A1 = 0x022000000001;
+const MAC V1 = 0x023000000001, V2 = 0x023000000002;
+// Devices whose every reply is malformed: never listed.
+const MAC BadJson = 0x024000000001, BadV1 = 0x024000000002;
+const QString Collect = QStringLiteral("2");
+constexpr int QuietMs = 1500;
+
+QString text(MAC mac)
+{
+    return macToString(mac, QStringLiteral(":"), true);
+}
+
+QJsonObject device(const QString &kind, MAC mac, const QString &ip, const QJsonObject &extra = {})
+{
+    QJsonObject d = extra;
+    d.insert(QStringLiteral("kind"), kind);
+    d.insert(QStringLiteral("mac"), text(mac));
+    d.insert(QStringLiteral("ip"), ip);
+    return d;
+}
+
+QJsonObject config(const QJsonArray &devices)
+{
+    return { { QStringLiteral("seed"), 5 },
+        { QStringLiteral("defaults"),
+            QJsonObject {
+                { QStringLiteral("password"), Password }, { QStringLiteral("silentMs"), QuietMs } } },
+        { QStringLiteral("devices"), devices } };
+}
+
+QJsonObject corrupt(const QString &mode)
+{
+    return { { QStringLiteral("faults"),
+        QJsonObject { { QStringLiteral("corrupt"), 1 }, { QStringLiteral("corruptMode"), mode } } } };
+}
+
+// Three JSON devices on the catalogue's newest firmware (RQT201A 1000), one announcing device,
+// two version-1 devices, and one device of each protocol that only sends malformed replies.
+QJsonArray standardDevices()
+{
+    QJsonArray devices;
+    devices.append(device(QStringLiteral("json"), J1, QStringLiteral("10.77.9.1"),
+        { { QStringLiteral("fields"),
+            QJsonObject { { QStringLiteral("APName"), QStringLiteral("lobby") } } } }));
+    devices.append(device(QStringLiteral("json"), J2, QStringLiteral("10.77.9.2"),
+        { { QStringLiteral("fields"),
+            QJsonObject { { QStringLiteral("APName"), QStringLiteral("hall") } } } }));
+    devices.append(device(QStringLiteral("json"), J3, QStringLiteral("10.77.9.3"),
+        { { QStringLiteral("fields"),
+            QJsonObject { { QStringLiteral("APName"), QStringLiteral("yard") } } } }));
+    devices.append(device(QStringLiteral("announce"), A1, QStringLiteral("10.77.9.11")));
+    devices.append(device(QStringLiteral("v1"), V1, NetnsHarness::version1Address(0),
+        { { QStringLiteral("csid"), QStringLiteral("RQT203A") }, { QStringLiteral("svn"), 900 } }));
+    devices.append(device(QStringLiteral("v1"), V2, NetnsHarness::version1Address(1),
+        { { QStringLiteral("csid"), QStringLiteral("RQT203A") }, { QStringLiteral("svn"), 901 } }));
+    devices.append(device(
+        QStringLiteral("json"), BadJson, QStringLiteral("10.77.9.21"), corrupt(QStringLiteral("length"))));
+    devices.append(device(
+        QStringLiteral("v1"), BadV1, NetnsHarness::version1Address(2), corrupt(QStringLiteral("header"))));
+    return devices;
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QStringList outLines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+};
+
+// The result lines of the table format end with the result text; the MAC comes first.
+QString resultOf(const Run &run, MAC mac)
+{
+    for (const QString &line : run.outLines()) {
+        if (line.startsWith(text(mac) + QStringLiteral("  ")))
+            return line;
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestCliE2e : public QObject
+{
+    Q_OBJECT
+
+private:
+    bool startSim(const QJsonArray &devices);
+    Run cli(const QStringList &arguments, const Environment &environment = {}, int timeoutMs = 60000);
+    Run withPassword(const QStringList &arguments, const QString &password = Password);
+    QSet<QString> listedMacs(const Run &run) const;
+    QJsonArray scanJson();
+    // Requests apsim received with this "Action".
+    QVector<QJsonObject> requests(const QString &action) const;
+
+    ApSimProcess *m_sim = nullptr;
+    QTemporaryDir m_tmp;
+    QString m_appDir;
+    QString m_program;
+    bool m_webServer = false;
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void scanListsExactlyTheFleet();
+    void scanCsvAndVerbose();
+    void rebootAllSucceeds();
+    void wrongPasswordFailsForThoseDevices();
+    void settingsReachTheDevice();
+    void groupSettingsAndPasswordChange();
+    void lateReplyIsATimeout();
+    void refusals_data();
+    void refusals();
+    void usageErrors_data();
+    void usageErrors();
+    void upgradeThroughTheWebServer();
+};
+
+bool TestCliE2e::startSim(const QJsonArray &devices)
+{
+    QString error;
+    if (!m_sim->start(config(devices), {}, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+Run TestCliE2e::cli(const QStringList &arguments, const Environment &environment, int timeoutMs)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("TAVRINEL_PASSWORD"));
+    env.remove(QStringLiteral("TAVRINEL_NEW_PASSWORD"));
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+        env.insert(it.key(), it.value());
+    process.setProcessEnvironment(env);
+    process.setStandardInputFile(QProcess::nullDevice());
+    QSignalSpy finished(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+    process.start(m_program, arguments);
+    Run run;
+    // The event loop keeps running, so that apsim's output is read meanwhile.
+    if (!process.waitForStarted(10000) || !(finished.count() > 0 || finished.wait(timeoutMs))) {
+        process.kill();
+        process.waitForFinished(3000);
+        run.err = QStringLiteral("tavrinel-cli did not finish: ")
+            + QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    return run;
+}
+
+Run TestCliE2e::withPassword(const QStringList &arguments, const QString &password)
+{
+    return cli(arguments + QStringList { QStringLiteral("--seconds"), Collect },
+        { { QStringLiteral("TAVRINEL_PASSWORD"), password } });
+}
+
+QSet<QString> TestCliE2e::listedMacs(const Run &run) const
+{
+    QSet<QString> macs;
+    const QJsonArray array = QJsonDocument::fromJson(run.out.toUtf8()).array();
+    for (const QJsonValue &value : array)
+        macs.insert(value.toObject().value(QStringLiteral("mac")).toString());
+    return macs;
+}
+
+QJsonArray TestCliE2e::scanJson()
+{
+    const Run run
+        = cli({ QStringLiteral("scan"), QStringLiteral("--json"), QStringLiteral("--seconds"), Collect });
+    if (run.exitCode != 0)
+        qWarning("scan failed: %s", qPrintable(run.err));
+    return QJsonDocument::fromJson(run.out.toUtf8()).array();
+}
+
+QVector<QJsonObject> TestCliE2e::requests(const QString &action) const
+{
+    QVector<QJsonObject> found;
+    const auto lines = m_sim->linesWhere(QStringLiteral("kind"), QStringLiteral("request"));
+    for (const QJsonObject &line : lines) {
+        const QJsonObject json = line.value(QStringLiteral("json")).toObject();
+        if (json.value(QStringLiteral("Action")).toString() == action)
+            found << json;
+    }
+    return found;
+}
+
+void TestCliE2e::initTestCase()
+{
+    QString why;
+    if (NetnsHarness::misplaced(&why))
+        QFAIL(qPrintable(QStringLiteral("harness variables set but not in a private namespace: ") + why));
+    const QString skip = NetnsHarness::skipReason();
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("needs network namespaces: ") + skip));
+    QVERIFY(m_tmp.isValid());
+
+    // A program folder of this test's own: the executable with its firmware folder and web
+    // application beside it, as installed.
+    const QString bin = qEnvironmentVariable("TAVRINEL_BIN_DIR", QCoreApplication::applicationDirPath());
+    m_appDir = QDir(m_tmp.path()).filePath(QStringLiteral("app"));
+    const QString web = QDir(m_appDir).filePath(QStringLiteral("webserver"));
+    const QString firmware = QDir(web).filePath(QStringLiteral("routes/build_firmwares"));
+    QVERIFY(QDir().mkpath(firmware));
+    QVERIFY(QDir().mkpath(QDir(web).filePath(QStringLiteral("bin"))));
+    m_program = QDir(m_appDir).filePath(QStringLiteral("tavrinel-cli"));
+    QVERIFY2(QFile::copy(QDir(bin).filePath(QStringLiteral("tavrinel-cli")), m_program), qPrintable(bin));
+    // The JSON devices run RQT201A 1000 and the announcing one reports RQT207A 1148: both newest.
+    QVERIFY(
+        writeFile(firmware + QStringLiteral("/X_RQT201A_a_b_c_d_e_V1.0.1000_f_g_Stable.web"), "stable 1000"));
+    QVERIFY(
+        writeFile(firmware + QStringLiteral("/X_RQT207A_a_b_c_d_e_V1.0.1148_f_g_Stable.web"), "stable 1148"));
+    QVERIFY(writeFile(
+        firmware + QStringLiteral("/X_RQT203A_a_b_c_d_e_V1.0.905_f_g_Stable.web"), QByteArray(200000, 'v')));
+
+    // The web application, for the upgrade: its small files copied, node_modules and runtime linked.
+    const QString built = QDir(bin).filePath(QStringLiteral("webserver"));
+    const QString runtime = QDir(built).filePath(QStringLiteral("node"));
+    if (QFileInfo(runtime).isExecutable()
+        && QFileInfo::exists(built + QStringLiteral("/node_modules/forever"))) {
+        QVERIFY(QFile::copy(built + QStringLiteral("/app.js"), web + QStringLiteral("/app.js")));
+        QVERIFY(QFile::copy(built + QStringLiteral("/bin/www"), web + QStringLiteral("/bin/www")));
+        QVERIFY(QFile::link(QFileInfo(built + QStringLiteral("/node_modules")).canonicalFilePath(),
+            web + QStringLiteral("/node_modules")));
+        QVERIFY(QFile::link(QFileInfo(runtime).canonicalFilePath(), web + QStringLiteral("/node")));
+        m_webServer = true;
+    }
+}
+
+void TestCliE2e::init()
+{
+    m_sim = new ApSimProcess(this);
+}
+
+void TestCliE2e::cleanup()
+{
+    const bool started = !m_sim->lines().isEmpty();
+    const bool clean = m_sim->stop();
+    if (QTest::currentTestFailed() || (started && !clean))
+        qWarning("apsim output:\n%s", qPrintable(m_sim->output()));
+    delete m_sim;
+    m_sim = nullptr;
+    QVERIFY2(!started || clean, "apsim did not end cleanly");
+}
+
+void TestCliE2e::scanListsExactlyTheFleet()
+{
+    QVERIFY(startSim(standardDevices()));
+    const Run run
+        = cli({ QStringLiteral("scan"), QStringLiteral("--json"), QStringLiteral("--seconds"), Collect });
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QSet<QString> expected { text(J1), text(J2), text(J3), text(A1), text(V1), text(V2) };
+    QCOMPARE(listedMacs(run), expected);
+    // The malformed devices did answer: their datagrams arrived and were left out.
+    QVERIFY(!m_sim->linesWhere(QStringLiteral("event"), QStringLiteral("burst")).isEmpty());
+
+    const QJsonArray array = QJsonDocument::fromJson(run.out.toUtf8()).array();
+    QHash<QString, QJsonObject> byMac;
+    for (const QJsonValue &value : array)
+        byMac.insert(value.toObject().value(QStringLiteral("mac")).toString(), value.toObject());
+    // JSON devices first in MAC order, then the version-1 ones.
+    QCOMPARE(array.first().toObject().value(QStringLiteral("mac")).toString(), text(J1));
+    QCOMPARE(array.last().toObject().value(QStringLiteral("mac")).toString(), text(V2));
+    const QJsonObject j1 = byMac.value(text(J1));
+    QCOMPARE(j1.value(QStringLiteral("name")).toString(), QStringLiteral("lobby"));
+    QCOMPARE(j1.value(QStringLiteral("ip")).toString(), QStringLiteral("10.77.9.1"));
+    QCOMPARE(j1.value(QStringLiteral("protocol")).toString(), QStringLiteral("json"));
+    QCOMPARE(j1.value(QStringLiteral("csid")).toString(), QStringLiteral("RQT201A"));
+    QCOMPARE(j1.value(QStringLiteral("svn")).toInt(), 1000);
+    QCOMPARE(j1.value(QStringLiteral("latestFirmware")).toBool(), true);
+    QVERIFY(!j1.value(QStringLiteral("clients")).isNull());
+    QCOMPARE(byMac.value(text(A1)).value(QStringLiteral("protocol")).toString(), QStringLiteral("announce"));
+    QVERIFY(byMac.value(text(A1)).value(QStringLiteral("clients")).isNull());
+    // Version-1 devices with the identity they told when asked.
+    const QJsonObject v2 = byMac.value(text(V2));
+    QCOMPARE(v2.value(QStringLiteral("protocol")).toString(), QStringLiteral("v1"));
+    QCOMPARE(v2.value(QStringLiteral("ip")).toString(), NetnsHarness::version1Address(1));
+    QCOMPARE(v2.value(QStringLiteral("csid")).toString(), QStringLiteral("RQT203A"));
+    QCOMPARE(v2.value(QStringLiteral("svn")).toInt(), 901);
+    QCOMPARE(v2.value(QStringLiteral("latestFirmware")).toBool(), false);
+    // Nothing but the list on stdout, nothing on stderr.
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+}
+
+void TestCliE2e::scanCsvAndVerbose()
+{
+    QVERIFY(startSim(standardDevices()));
+    const Run run = cli({ QStringLiteral("scan"), QStringLiteral("--csv"), QStringLiteral("--verbose"),
+        QStringLiteral("--seconds"), Collect });
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QStringList lines = run.outLines();
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(
+        lines.first(), QStringLiteral("Name,IP,MAC,Channel,Clients,Device Info,Protocol,CSID,SVN,Latest"));
+    QVERIFY2(lines.at(1).startsWith(QStringLiteral("lobby,10.77.9.1,") + text(J1) + QLatin1Char(',')),
+        qPrintable(lines.at(1)));
+    // The figures of the scan on stderr.
+    QVERIFY2(run.err.contains(QStringLiteral("listed: 6 devices (3 json, 1 announce, 2 version-1)")),
+        qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("version-1 identities: 2 of 2 answered")), qPrintable(run.err));
+    QRegularExpression dropped(QStringLiteral("([0-9]+) malformed dropped"));
+    const auto match = dropped.match(run.err);
+    QVERIFY(match.hasMatch());
+    QVERIFY2(match.captured(1).toInt() >= 2, qPrintable(run.err));
+}
+
+void TestCliE2e::rebootAllSucceeds()
+{
+    QVERIFY(startSim(standardDevices()));
+    const Run run
+        = withPassword({ QStringLiteral("reboot"), QStringLiteral("--all"), QStringLiteral("--yes") });
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    // One line per device the reboot applies to; the version-1 devices take none.
+    QCOMPARE(run.outLines().size(), 4);
+    for (MAC mac : { J1, J2, J3 })
+        QVERIFY2(resultOf(run, mac).endsWith(QStringLiteral("  Success")), qPrintable(run.out));
+    QVERIFY2(resultOf(run, A1).endsWith(QStringLiteral("  Sent (this device does not answer)")),
+        qPrintable(run.out));
+    QVERIFY2(run.err.contains(QStringLiteral("not included: ") + text(V1)), qPrintable(run.err));
+    QVERIFY(run.err.contains(QStringLiteral("Rebooting: 4 of 4 done")));
+
+    // One request for all of them, with the password, and each device rebooted.
+    const QVector<QJsonObject> sent = requests(QStringLiteral("RebootSystem"));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().value(QStringLiteral("APMACLIST")).toArray().size(), 4);
+    QVERIFY(
+        sent.first().value(QStringLiteral("AuthPassword")).toString().startsWith(QStringLiteral("sha256:")));
+    QCOMPARE(m_sim->linesWhere(QStringLiteral("why"), QStringLiteral("reboot")).size(), 4);
+}
+
+void TestCliE2e::wrongPasswordFailsForThoseDevices()
+{
+    QJsonArray devices = standardDevices();
+    QJsonObject j3 = devices.at(2).toObject();
+    j3.insert(QStringLiteral("password"), QStringLiteral("another-one"));
+    devices.replace(2, j3);
+    QVERIFY(startSim(devices));
+
+    // The password from a file; J3 has another one.
+    const QString file = QDir(m_tmp.path()).filePath(QStringLiteral("pw"));
+    QVERIFY(writeFile(file, Password.toUtf8() + "\n"));
+    Run run = cli(
+        { QStringLiteral("reboot"), QStringLiteral("--mac"), text(J1), text(J3), QStringLiteral("--yes"),
+            QStringLiteral("--password-file"), file, QStringLiteral("--seconds"), Collect });
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(resultOf(run, J1).endsWith(QStringLiteral("lobby  Success")), qPrintable(run.out));
+    QVERIFY2(resultOf(run, J3).endsWith(QStringLiteral("yard  Password error!")), qPrintable(run.out));
+    QCOMPARE(run.outLines().size(), 2);
+
+    // A password that no device takes: every one fails, in CSV.
+    run = cli({ QStringLiteral("restore"), QStringLiteral("--mac"), text(J2), QStringLiteral("--yes"),
+                  QStringLiteral("--csv"), QStringLiteral("--seconds"), Collect },
+        { { QStringLiteral("TAVRINEL_PASSWORD"), QStringLiteral("wrong-one") } });
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.outLines(),
+        QStringList({ QStringLiteral("mac,ip,name,action,result,code,failed"),
+            text(J2) + QStringLiteral(",10.77.9.2,hall,restore,Password error!,1,yes") }));
+    // Refused, not carried out.
+    QVERIFY(m_sim->linesWhere(QStringLiteral("why"), QStringLiteral("restore")).isEmpty());
+}
+
+void TestCliE2e::settingsReachTheDevice()
+{
+    QVERIFY(startSim(standardDevices()));
+    const Run run = withPassword(
+        { QStringLiteral("settings"), QStringLiteral("--mac"), text(J2), QStringLiteral("--name"),
+            QStringLiteral("hall two"), QStringLiteral("--channel-2g"), QStringLiteral("11"),
+            QStringLiteral("--ssid-5g"), QStringLiteral("Guest 5"), QStringLiteral("--yes") });
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QVERIFY2(resultOf(run, J2).endsWith(QStringLiteral("  Success")), qPrintable(run.out));
+
+    const QVector<QJsonObject> sent = requests(QStringLiteral("QuickSetting"));
+    QCOMPARE(sent.size(), 1);
+    const QJsonObject request = sent.first();
+    QCOMPARE(request.value(QStringLiteral("APName")).toString(), QStringLiteral("hall two"));
+    QCOMPARE(request.value(QStringLiteral("Channel2g")).toString(), QStringLiteral("11"));
+    QCOMPARE(request.value(QStringLiteral("Ssid5g")).toString(), QStringLiteral("Guest 5"));
+    QCOMPARE(request.value(QStringLiteral("APMACLIST")).toArray(), QJsonArray { text(J2) });
+    // Nothing that was not asked for: no key (which would open the network), no address.
+    QVERIFY(!request.contains(QStringLiteral("WlanKey2g")));
+    QVERIFY(!request.contains(QStringLiteral("WlanKey5g")));
+    QVERIFY(!request.contains(QStringLiteral("Ipaddr")));
+
+    // A following scan shows the new settings.
+    const QJsonArray list = scanJson();
+    QJsonObject j2;
+    for (const QJsonValue &value : list) {
+        if (value.toObject().value(QStringLiteral("mac")).toString() == text(J2))
+            j2 = value.toObject();
+    }
+    QCOMPARE(j2.value(QStringLiteral("name")).toString(), QStringLiteral("hall two"));
+    QVERIFY2(j2.value(QStringLiteral("channel")).toString().startsWith(QStringLiteral("11/")),
+        qPrintable(j2.value(QStringLiteral("channel")).toString()));
+}
+
+void TestCliE2e::groupSettingsAndPasswordChange()
+{
+    QVERIFY(startSim(standardDevices()));
+    Run run = withPassword({ QStringLiteral("settings"), QStringLiteral("--all"),
+        QStringLiteral("--txpower-2g"), QStringLiteral("50"), QStringLiteral("--reboot-schedule"),
+        QStringLiteral("disable"), QStringLiteral("--yes"), QStringLiteral("--json") });
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    // One JSON line per device; the announcing device cannot answer.
+    QCOMPARE(run.outLines().size(), 4);
+    for (const QString &line : run.outLines()) {
+        const QJsonObject result = QJsonDocument::fromJson(line.toUtf8()).object();
+        QCOMPARE(result.value(QStringLiteral("action")).toString(), QStringLiteral("settings"));
+        QCOMPARE(result.value(QStringLiteral("failed")).toBool(), false);
+    }
+    const QJsonObject group = requests(QStringLiteral("QuickSetting")).constFirst();
+    QCOMPARE(group.value(QStringLiteral("TxPower2g")).toString(), QStringLiteral("50"));
+    QCOMPARE(group.value(QStringLiteral("SchdReboot")).toString(), QStringLiteral("0"));
+    QVERIFY(!group.contains(QStringLiteral("APName")));
+
+    // A new password for J1, typed into a file; the old one no longer works there, the new one does.
+    const QString file = QDir(m_tmp.path()).filePath(QStringLiteral("new-pw"));
+    QVERIFY(writeFile(file, "fresh-pw-1\n"));
+    run = withPassword({ QStringLiteral("password"), QStringLiteral("--mac"), text(J1),
+        QStringLiteral("--new-password-file"), file, QStringLiteral("--yes") });
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QVERIFY2(resultOf(run, J1).endsWith(QStringLiteral("  Success")), qPrintable(run.out));
+    const QJsonObject change = requests(QStringLiteral("QuickSetting")).constLast();
+    QVERIFY(change.contains(QStringLiteral("ModifyPassword")));
+
+    run = withPassword({ QStringLiteral("settings"), QStringLiteral("--mac"), text(J1),
+        QStringLiteral("--mask"), QStringLiteral("255.255.0.0"), QStringLiteral("--yes") });
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(resultOf(run, J1).endsWith(QStringLiteral("  Password error!")), qPrintable(run.out));
+    run = withPassword({ QStringLiteral("settings"), QStringLiteral("--mac"), text(J1),
+                           QStringLiteral("--mask"), QStringLiteral("255.255.0.0"), QStringLiteral("--yes") },
+        QStringLiteral("fresh-pw-1"));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+}
+
+// J2 answers everything 4.5 s late: in time for a 6 s scan, too late for its reply wait.
+void TestCliE2e::lateReplyIsATimeout()
+{
+    QJsonArray devices = standardDevices();
+    QJsonObject j2 = devices.at(1).toObject();
+    j2.insert(QStringLiteral("faults"), QJsonObject { { QStringLiteral("delayMs"), 4500 } });
+    devices.replace(1, j2);
+    QVERIFY(startSim(devices));
+    const Run run = cli({ QStringLiteral("reboot"), QStringLiteral("--mac"), text(J1), text(J2),
+                            QStringLiteral("--yes"), QStringLiteral("--seconds"), QStringLiteral("6") },
+        { { QStringLiteral("TAVRINEL_PASSWORD"), Password } });
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(resultOf(run, J1).endsWith(QStringLiteral("lobby  Success")), qPrintable(run.out));
+    QVERIFY2(resultOf(run, J2).endsWith(QStringLiteral("hall  Operation timeout!")), qPrintable(run.out));
+    QCOMPARE(run.outLines().size(), 2);
+    QVERIFY2(run.err.contains(QStringLiteral("Rebooting: 1 of 2 done, 1 failed")), qPrintable(run.err));
+}
+
+void TestCliE2e::refusals_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("reboot of a version-1 device")
+        << QStringList { QStringLiteral("reboot"), QStringLiteral("--mac"), text(V1),
+               QStringLiteral("--yes") }
+        << "The AP that is selected don't support this operation!"
+        << QStringList { text(V1) + QStringLiteral("  ") + NetnsHarness::version1Address(0)
+               + QStringLiteral("  Skipped: a version-1 device") };
+    QTest::newRow("upgrade of a device on the newest firmware") << QStringList {
+        QStringLiteral("upgrade"), QStringLiteral("--mac"), text(J1), QStringLiteral("--yes")
+    } << "The firmware is latest version!" << QStringList {};
+    QTest::newRow("batch upgrade, nothing to upgrade")
+        << QStringList { QStringLiteral("upgrade"), QStringLiteral("--mac"), text(J1), text(J2),
+               QStringLiteral("--yes") }
+        << "There is no selection of AP that needs to be upgraded!"
+        << QStringList { text(J1)
+                   + QStringLiteral("  10.77.9.1  lobby  Skipped: runs the newest firmware already"),
+               text(J2) + QStringLiteral("  10.77.9.2  hall  Skipped: runs the newest firmware already") };
+    QTest::newRow("settings for a device that did not answer") << QStringList { QStringLiteral("settings"),
+        QStringLiteral("--mac"), text(BadJson), QStringLiteral("--mask"), QStringLiteral("255.0.0.0"),
+        QStringLiteral("--yes") } << "" << QStringList { text(BadJson) + QStringLiteral("  Not found") };
+    QTest::newRow("group settings for version-1 devices only")
+        << QStringList { QStringLiteral("settings"), QStringLiteral("--mac"), text(V1), text(V2),
+               QStringLiteral("--mask"), QStringLiteral("255.0.0.0"), QStringLiteral("--yes") }
+        << "No actionable AP selected!"
+        << QStringList { text(V1) + QStringLiteral("  ") + NetnsHarness::version1Address(0)
+                   + QStringLiteral("  Skipped: a version-1 device"),
+               text(V2) + QStringLiteral("  ") + NetnsHarness::version1Address(1)
+                   + QStringLiteral("  Skipped: a version-1 device") };
+}
+
+// Refused operations send nothing, end with 1 and say why with the window's words.
+void TestCliE2e::refusals()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QFETCH(QStringList, lines);
+    QVERIFY(startSim(standardDevices()));
+    const Run run = withPassword(arguments);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.outLines(), lines);
+    if (!message.isEmpty())
+        QVERIFY2(run.err.trimmed().endsWith(message), qPrintable(run.err));
+    QVERIFY(m_sim->linesWhere(QStringLiteral("kind"), QStringLiteral("request")).isEmpty());
+}
+
+void TestCliE2e::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Environment>("environment");
+    QTest::addColumn<QString>("message");
+
+    const Environment password { { QStringLiteral("TAVRINEL_PASSWORD"), Password } };
+    QTest::newRow("no command") << QStringList {} << password << "tavrinel-cli: no command given";
+    QTest::newRow("password on the command line") << QStringList {
+        QStringLiteral("reboot"), QStringLiteral("--all"), QStringLiteral("--password"), Password
+    } << Environment {} << "passwords are never taken from the command line";
+    QTest::newRow("group with a name") << QStringList { QStringLiteral("settings"), QStringLiteral("--all"),
+        QStringLiteral("--name"), QStringLiteral("x") }
+                                       << password << "set one device: give exactly one --mac";
+    QTest::newRow("field rule") << QStringList { QStringLiteral("settings"), QStringLiteral("--all"),
+        QStringLiteral("--key-2g"), QStringLiteral("short") }
+                                << password
+                                << "tavrinel-cli: 2G SSID wireless password can't less than eight";
+    QTest::newRow("no password anywhere")
+        << QStringList { QStringLiteral("reboot"), QStringLiteral("--all"), QStringLiteral("--yes") }
+        << Environment {} << "no management password: give it in a file";
+    QTest::newRow("password breaks the rules")
+        << QStringList { QStringLiteral("reboot"), QStringLiteral("--all"), QStringLiteral("--yes") }
+        << Environment { { QStringLiteral("TAVRINEL_PASSWORD"), QStringLiteral("a;b") } }
+        << "Manage Password can't not be space ~$%\"<>`\\;',/ character";
+    QTest::newRow("no adapter of that name")
+        << QStringList { QStringLiteral("scan"), QStringLiteral("--interface"), QStringLiteral("nosuch0") }
+        << Environment {} << "no network adapter named nosuch0";
+    QTest::newRow("confirmation without a terminal")
+        << QStringList { QStringLiteral("reboot"), QStringLiteral("--mac"), text(J1) } << password
+        << "Are you sure to reboot the device?\nconfirmation needed: answer on a terminal, or give --yes";
+}
+
+// Exit code 2, the reason on stderr, and no request reaches a device.
+void TestCliE2e::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Environment, environment);
+    QFETCH(QString, message);
+    QVERIFY(startSim(standardDevices()));
+    const Run run = cli(arguments + QStringList { QStringLiteral("--seconds"), Collect }, environment);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(m_sim->linesWhere(QStringLiteral("kind"), QStringLiteral("request")).isEmpty());
+}
+
+// A JSON device and a version-1 device on older firmware fetch their file from the web server
+// the command starts, and come back on the new number; the server is gone afterwards.
+void TestCliE2e::upgradeThroughTheWebServer()
+{
+    if (!m_webServer)
+        QSKIP("the web application has no runtime or no node_modules: run scripts/setup, then build "
+              "tavrinel_webserver");
+    QJsonArray devices;
+    devices.append(
+        device(QStringLiteral("json"), J1, QStringLiteral("10.77.9.1"), { { QStringLiteral("svn"), 990 } }));
+    devices.append(device(QStringLiteral("json"), J2, QStringLiteral("10.77.9.2")));
+    devices.append(device(QStringLiteral("v1"), V1, NetnsHarness::version1Address(0),
+        { { QStringLiteral("csid"), QStringLiteral("RQT203A") }, { QStringLiteral("svn"), 900 } }));
+    // No file for this model: left out with a note, not a failure of --all.
+    devices.append(device(QStringLiteral("v1"), V2, NetnsHarness::version1Address(1),
+        { { QStringLiteral("csid"), QStringLiteral("RQT299A") }, { QStringLiteral("svn"), 900 } }));
+    QVERIFY(startSim(devices));
+
+    const Run run = withPassword({ QStringLiteral("upgrade"), QStringLiteral("--all"),
+        QStringLiteral("--yes"), QStringLiteral("--serve-seconds"), QStringLiteral("3") });
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QCOMPARE(run.outLines().size(), 2);
+    QVERIFY2(resultOf(run, J1).endsWith(QStringLiteral("  Success")), qPrintable(run.out));
+    QVERIFY2(resultOf(run, V1).endsWith(QStringLiteral("  Success")), qPrintable(run.out));
+    QVERIFY2(run.err.contains(QStringLiteral("not included: ") + text(J2)), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("not included: ") + text(V2) + QStringLiteral("  ")
+                 + NetnsHarness::version1Address(1) + QStringLiteral(": Skipped: no firmware file for it")),
+        qPrintable(run.err));
+
+    // Both downloads checked out, and the server the command started is stopped again.
+    const auto upgrades = m_sim->linesWhere(QStringLiteral("event"), QStringLiteral("upgrade"));
+    QCOMPARE(upgrades.size(), 2);
+    for (const QJsonObject &line : upgrades)
+        QVERIFY2(line.value(QStringLiteral("ok")).toBool(), qPrintable(QJsonDocument(line).toJson()));
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress(QHostAddress::LocalHost), 9001);
+    QVERIFY2(!probe.waitForConnected(1000), "the firmware web server still runs");
+
+    // Back on the new numbers.
+    QTest::qWait(QuietMs + 500);
+    QHash<QString, int> svn;
+    const QJsonArray list = scanJson();
+    for (const QJsonValue &value : list)
+        svn.insert(value.toObject().value(QStringLiteral("mac")).toString(),
+            value.toObject().value(QStringLiteral("svn")).toInt());
+    QCOMPARE(svn.value(text(J1)), 1000);
+    QCOMPARE(svn.value(text(V1)), 905);
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    int exitCode = 0;
+    if (NetnsHarness::reexecInNamespaces(4, &exitCode))
+        return exitCode;
+    TestCliE2e test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_cli.moc"
