@@ -573,6 +573,9 @@ void CliRunner::handleOutcome(const FleetOperations::Outcome &outcome)
     case FleetOperations::SendFailed:
         refuse(AdapterFailed);
         return;
+    case FleetOperations::NotServing:
+        refuse(WebProcess::notServingMessage());
+        return;
     }
     // Devices without a file were reported with the plan; these are the ones whose request could
     // not be queued.

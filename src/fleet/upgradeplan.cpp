@@ -70,7 +70,9 @@ UpgradePlan UpgradePlan::build(
 QList<FirmwareInfo> UpgradePlan::chain(const FirmwareManager *catalogue, const QString &csid, quint32 svn)
 {
     QList<FirmwareInfo> steps;
-    if (!catalogue)
+    // A device already on the stable file has no plan, although the catalogue would offer it
+    // the first step again.
+    if (!catalogue || catalogue->isLatest(csid, svn))
         return steps;
     QSet<quint32> visited { svn };
     quint32 current = svn;

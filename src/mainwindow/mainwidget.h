@@ -140,6 +140,7 @@ private:
     bool webServerReady(const QString &fileName);
     void showMessage(const QString &text, bool withParent, bool cancelVisible = false);
     int confirm(const QString &text);
+    QString withPlan(const QString &question, const QList<MAC> &macs) const;
     void showApplySuccess();
     // The operations report (mainwidgetreport.cpp).
     void setUpReport();

@@ -15,6 +15,7 @@
 #include "rowattribute.h"
 #include "tablewidget.h"
 #include "ui_mainwidget.h"
+#include "upgradeplan.h"
 #include "version1codec.h"
 
 #include <QDesktopServices>
@@ -226,6 +227,13 @@ void MainWidget::onResetAll()
     batchDeviceAction(LoadDefSettings);
 }
 
+// The question, followed by the transition plans of the devices when a chain lies ahead.
+QString MainWidget::withPlan(const QString &question, const QList<MAC> &macs) const
+{
+    const QString plans = UpgradePlan::transitionPlans(m_devices, macs);
+    return plans.isEmpty() ? question : question + QStringLiteral("\n\n") + plans;
+}
+
 void MainWidget::onUpdateAp(MAC mac)
 {
     if (!checkNetworkAdapter())
@@ -240,7 +248,8 @@ void MainWidget::onUpdateAp(MAC mac)
         m_settingWidget->setEnabled(false);
     else if (m_settingWidget->checkManagePassword() != -1)
         return;
-    if (confirm(QObject::tr("Are you sure this device to update firmware?")) != 1)
+    // A device on a transition chain sees its steps up to the stable file before it agrees.
+    if (confirm(withPlan(QObject::tr("Are you sure this device to update firmware?"), { mac })) != 1)
         return;
     showOutcome(m_operations->upgrade(mac, m_settingWidget->managePassword()), info);
 }
@@ -264,7 +273,8 @@ void MainWidget::onUpdateAll()
     }
     if (targets.anySelectedJson() && m_settingWidget->checkManagePassword() != -1)
         return;
-    if (confirm(QObject::tr("Are you sure the devices to update firmware?")) != 1)
+    if (confirm(withPlan(QObject::tr("Are you sure the devices to update firmware?"), selection().checked))
+        != 1)
         return;
     showOutcome(m_operations->upgradeSelected(targets, m_settingWidget->managePassword()), APInfo());
 }

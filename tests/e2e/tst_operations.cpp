@@ -37,6 +37,17 @@ using norvex::regist::apsim::NetnsHarness;
 
 namespace {
 
+// The upgrade question followed by the plan of RQT201A's transition chain from svn (100 or 200).
+QString withChainPlan(const char *question, uint svn)
+{
+    QStringList steps { QStringLiteral("svn %1").arg(svn) };
+    if (svn < 200)
+        steps << QStringLiteral("svn 200 (transition 1)");
+    steps << QStringLiteral("svn 300 (transition 2)") << QStringLiteral("svn 400 (stable)");
+    return QString::fromLatin1(question) + QStringLiteral("\n\nRQT201A: Upgrade plan: ")
+        + steps.join(QStringLiteral(" \u2192 "));
+}
+
 const QString Password = QStringLiteral("e2e-ops-7310");
 // JSON devices: J1, J2 on RQT201A 100 (a transition chain ahead), J3, J4 on the newest RQT205A,
 // J5 on a model without files. A1 announces only. V1, V2 version-1 on RQT203A 900 (950 ahead),
@@ -550,9 +561,10 @@ void TestOperationsE2e::refusals_data()
         << "batch no file"
         << QStringList { "Are you sure the devices to update firmware?",
                "No firmware files available for upgrade!\nPlease check correct firmware to upgrade." };
-    QTest::newRow("file not served") << "not served"
-                                     << QStringList { "Are you sure this device to update firmware?",
-                                            WebProcess::notServingMessage() };
+    QTest::newRow("file not served")
+        << "not served"
+        << QStringList { withChainPlan("Are you sure this device to update firmware?", 100),
+               WebProcess::notServingMessage() };
     QTest::newRow("confirmation cancelled")
         << "cancel" << QStringList { "Are you sure to reboot the device?" };
     QTest::newRow("bad password") << "bad password" << QStringList {};
@@ -631,8 +643,11 @@ void TestOperationsE2e::singleUpgradeWalksTheChain()
         QVERIFY(m_window->rowOf(J1)->hasUpdateButton());
         QVERIFY(triggerRowAction(J1, QStringLiteral("Update Firmware")));
         QTRY_COMPARE(devices->ap(J1)->status(), Upgrading);
-        QCOMPARE(BaseDialog::shownMessages(),
-            (QStringList { "Are you sure this device to update firmware?", "Apply Success!" }));
+        // The plan shows while a transition step lies ahead; the last step is the stable file only.
+        const QString question = step < 3
+            ? withChainPlan("Are you sure this device to update firmware?", step * 100)
+            : QStringLiteral("Are you sure this device to update firmware?");
+        QCOMPARE(BaseDialog::shownMessages(), (QStringList { question, QStringLiteral("Apply Success!") }));
         const QJsonObject request = requests().constLast();
         const QJsonObject body = request.value(QStringLiteral("json")).toObject();
         QCOMPARE(body.value(QStringLiteral("Action")).toString(), QStringLiteral("RemoteUpgradeFW"));
@@ -702,7 +717,8 @@ void TestOperationsE2e::batchUpgradeSharesRequests()
     m_window->settingWidget()->setManagePassword(Password);
     button("pushButton_update")->click();
     QCOMPARE(BaseDialog::shownMessages(),
-        (QStringList { "Are you sure the devices to update firmware?", "Apply Success!" }));
+        (QStringList {
+            withChainPlan("Are you sure the devices to update firmware?", 100), "Apply Success!" }));
 
     OperationProgressPanel *panel = m_window->progressPanel();
     QTRY_VERIFY(panel->isVisible());

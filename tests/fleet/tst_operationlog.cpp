@@ -185,6 +185,9 @@ private slots:
         QTest::newRow("alias") << "RQT202A" << 1000u << SvnList { 1148 }
                                << QString::fromUtf8("Upgrade plan: svn 1000 → svn 1148 (stable)");
         QTest::newRow("no files") << "RQT999A" << 5u << SvnList {} << QStringLiteral("Upgrade plan: svn 5");
+        // On the stable file the catalogue would offer the first step again: no plan.
+        QTest::newRow("on the stable file")
+            << "RQT203A" << 300u << SvnList {} << QStringLiteral("Upgrade plan: svn 300");
     }
 
     void chain()
