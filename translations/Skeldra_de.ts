@@ -289,8 +289,8 @@
     <message>
         <source>The firmware download server is not running, so the devices cannot fetch the firmware.
 Please check that port 9001 is free and try again.</source>
-        <translation>Der Firmware-Downloadserver läuft nicht, daher können die Geräte die Firmware nicht abrufen.
-Bitte prüfen Sie, ob Port 9001 frei ist, und versuchen Sie es erneut.</translation>
+        <translation>Der Download-Server für die Firmware läuft nicht, daher können die Geräte die Firmware nicht abrufen.
+Bitte prüfen, ob Port 9001 frei ist, und erneut versuchen.</translation>
     </message>
     <message>
         <source>Success</source>
@@ -363,6 +363,76 @@ Bitte prüfen Sie, ob Port 9001 frei ist, und versuchen Sie es erneut.</translat
     <message>
         <source>The report could not be written to %1.</source>
         <translation>Der Bericht konnte nicht nach %1 geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>Apply Success!</source>
+        <translation>Einstellungen übernommen!</translation>
+    </message>
+    <message>
+        <source>Please do the batch operation first!</source>
+        <translation>Bitte zuerst Geräte für die Sammelaktion ankreuzen!</translation>
+    </message>
+    <message>
+        <source>Don&apos;t have chosen device to set!</source>
+        <translation>Kein Gerät ausgewählt!</translation>
+    </message>
+    <message>
+        <source>No actionable AP selected!</source>
+        <translation>Keiner der ausgewählten APs kann diesen Vorgang ausführen!</translation>
+    </message>
+    <message>
+        <source>The firmware is latest version!</source>
+        <translation>Die Firmware ist bereits aktuell!</translation>
+    </message>
+    <message>
+        <source>No firmware files available for upgrade!
+Please check correct firmware to upgrade.</source>
+        <translation>Keine Firmware-Datei für das Update vorhanden!
+Bitte prüfen, ob die passende Firmware bereitliegt.</translation>
+    </message>
+    <message>
+        <source>Are you sure to reboot the device?</source>
+        <translation>Gerät wirklich neu starten?</translation>
+    </message>
+    <message>
+        <source>Are you sure this device to restore the factory?</source>
+        <translation>Gerät wirklich auf Werkseinstellungen zurücksetzen?</translation>
+    </message>
+    <message>
+        <source>The AP that is selected don&apos;t support this operation!</source>
+        <translation>Der ausgewählte AP unterstützt diesen Vorgang nicht!</translation>
+    </message>
+    <message>
+        <source>Are you sure to reboot the devices?</source>
+        <translation>Ausgewählte Geräte wirklich neu starten?</translation>
+    </message>
+    <message>
+        <source>Are you sure this device to update firmware?</source>
+        <translation>Firmware des Geräts wirklich aktualisieren?</translation>
+    </message>
+    <message>
+        <source>There is no selection of AP that needs to be upgraded!</source>
+        <translation>Keiner der ausgewählten APs benötigt ein Update!</translation>
+    </message>
+    <message>
+        <source>Are you sure the devices to update firmware?</source>
+        <translation>Firmware der ausgewählten Geräte wirklich aktualisieren?</translation>
+    </message>
+    <message>
+        <source>chosen by the system</source>
+        <translation>vom System gewählt</translation>
+    </message>
+    <message>
+        <source>Last scan %1, adapter %2: JSON %3 sent, %4 received; version-1 %5 sent, %6 received; %7 malformed dropped</source>
+        <translation>Letzter Scan %1, Adapter %2: JSON %3 gesendet, %4 empfangen; Version 1 %5 gesendet, %6 empfangen; %7 fehlerhafte verworfen</translation>
+    </message>
+    <message>
+        <source>%1 did not answer; last answer %2</source>
+        <translation>%1 hat nicht geantwortet; letzte Antwort %2</translation>
+    </message>
+    <message>
+        <source>never</source>
+        <translation>nie</translation>
     </message>
 </context>
 <context>

@@ -364,6 +364,76 @@ Please check that port 9001 is free and try again.</source>
         <source>The report could not be written to %1.</source>
         <translation>无法将报告写入%1。</translation>
     </message>
+    <message>
+        <source>Apply Success!</source>
+        <translation>设置成功！</translation>
+    </message>
+    <message>
+        <source>Please do the batch operation first!</source>
+        <translation>请先勾选设备进入批量操作！</translation>
+    </message>
+    <message>
+        <source>Don&apos;t have chosen device to set!</source>
+        <translation>未选择要设置的设备！</translation>
+    </message>
+    <message>
+        <source>No actionable AP selected!</source>
+        <translation>所选AP均无法执行此操作！</translation>
+    </message>
+    <message>
+        <source>The firmware is latest version!</source>
+        <translation>固件已是最新版本！</translation>
+    </message>
+    <message>
+        <source>No firmware files available for upgrade!
+Please check correct firmware to upgrade.</source>
+        <translation>没有可用于升级的固件文件！
+请检查是否已放入正确的固件。</translation>
+    </message>
+    <message>
+        <source>Are you sure to reboot the device?</source>
+        <translation>确定要重启该设备吗？</translation>
+    </message>
+    <message>
+        <source>Are you sure this device to restore the factory?</source>
+        <translation>确定要将该设备恢复出厂设置吗？</translation>
+    </message>
+    <message>
+        <source>The AP that is selected don&apos;t support this operation!</source>
+        <translation>所选AP不支持此操作！</translation>
+    </message>
+    <message>
+        <source>Are you sure to reboot the devices?</source>
+        <translation>确定要重启所选设备吗？</translation>
+    </message>
+    <message>
+        <source>Are you sure this device to update firmware?</source>
+        <translation>确定要升级该设备的固件吗？</translation>
+    </message>
+    <message>
+        <source>There is no selection of AP that needs to be upgraded!</source>
+        <translation>所选AP均无需升级！</translation>
+    </message>
+    <message>
+        <source>Are you sure the devices to update firmware?</source>
+        <translation>确定要升级所选设备的固件吗？</translation>
+    </message>
+    <message>
+        <source>chosen by the system</source>
+        <translation>由系统选择</translation>
+    </message>
+    <message>
+        <source>Last scan %1, adapter %2: JSON %3 sent, %4 received; version-1 %5 sent, %6 received; %7 malformed dropped</source>
+        <translation>上次扫描%1，网卡%2：JSON已发送%3，已接收%4；V1协议已发送%5，已接收%6；丢弃%7个格式错误的报文</translation>
+    </message>
+    <message>
+        <source>%1 did not answer; last answer %2</source>
+        <translation>%1未应答，最后应答时间：%2</translation>
+    </message>
+    <message>
+        <source>never</source>
+        <translation>从未</translation>
+    </message>
 </context>
 <context>
     <name>baseDialog</name>

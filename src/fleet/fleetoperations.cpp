@@ -294,6 +294,13 @@ FleetOperations::Outcome FleetOperations::upgrade(MAC mac, const QString &passwo
         outcome.leftOut = { mac };
         return outcome;
     }
+    const FirmwareInfo planned = info.jsonProtocol ? plan.jsonRequests().constFirst().firmware
+                                                   : plan.version1Notices().constFirst().firmware;
+    if (m_serverCheck && !m_serverCheck(planned.fileName)) {
+        outcome.status = NotServing;
+        outcome.leftOut = { mac };
+        return outcome;
+    }
     quint64 id = 0;
     FirmwareInfo firmware;
     if (info.jsonProtocol) {
@@ -331,6 +338,15 @@ FleetOperations::Outcome FleetOperations::upgradeSelected(
     const UpgradePlan plan = UpgradePlan::build(
         m_devices, targets.upgradeTargets(targets.selection().groupMode), targets.version1UpgradeTargets());
     outcome.leftOut = plan.withoutFirmware();
+    if (!plan.isEmpty() && m_serverCheck) {
+        const FirmwareInfo first = plan.version1Notices().isEmpty()
+            ? plan.jsonRequests().constFirst().firmware
+            : plan.version1Notices().constFirst().firmware;
+        if (!m_serverCheck(first.fileName)) {
+            outcome.status = NotServing;
+            return outcome;
+        }
+    }
 
     // Version-1 devices first, each by its own command; they get no password.
     for (const UpgradePlan::Version1Notice &notice : plan.version1Notices()) {

@@ -11,6 +11,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <functional>
+
 namespace norvex::regist {
 
 class AP;
@@ -38,7 +40,12 @@ public:
         AlreadyLatest, // single upgrade: the device runs the newest firmware
         NoFirmware, // upgrade: the catalogue offers no file for any of the devices
         SendFailed, // no request could be queued
+        NotServing, // upgrade: the server the devices download from cannot serve; nothing was sent
     };
+
+    // Asked once before the first request of an upgrade is queued, with the name of a file the
+    // devices will fetch; false stops the upgrade with NotServing. Without one, nothing is asked.
+    using ServerCheck = std::function<bool(const QString &fileName)>;
 
     struct Outcome
     {
@@ -59,6 +66,8 @@ public:
     // single-device ones. While true, a successful device result asks for no notice.
     bool isBatchMode() const { return m_batchMode; }
     void setBatchMode(bool batch) { m_batchMode = batch; }
+
+    void setServerCheck(ServerCheck check) { m_serverCheck = std::move(check); }
 
     // The devices under way; owned by this object.
     OperationProgress *progress() const { return m_progress; }
@@ -149,6 +158,7 @@ private:
     QHash<quint64, QList<MAC>> m_requests;
     // The firmware identity a device will have once its upgrade succeeds.
     QHash<MAC, QPair<QString, quint32>> m_upgradeIdentity;
+    ServerCheck m_serverCheck;
 };
 
 } // namespace norvex::regist

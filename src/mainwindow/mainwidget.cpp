@@ -8,6 +8,7 @@
 #include "firmwaremanager.h"
 #include "mainwindowlog.h"
 #include "networkinterfacesmanager.h"
+#include "operationprogresspanel.h"
 #include "rowattribute.h"
 #include "scancycle.h"
 #include "scanstatusline.h"
@@ -87,6 +88,9 @@ MainWidget::MainWidget(QWidget *parent)
     // The scan cycle tells the window when to save its view and when the list is new.
     connect(m_scanCycle, &ScanCycle::aboutToCollect, this, &MainWidget::onAboutToCollect);
     connect(m_scanCycle, &ScanCycle::collected, this, &MainWidget::onCollected);
+
+    // Reboot, restore, upgrade, settings and password changes; the progress line under the table.
+    setUpOperations();
 
     m_firmwareManager->refresh();
     if (!m_center->init())
@@ -243,6 +247,8 @@ void MainWidget::retranslateTexts()
     ui->pushButton_max->setAccessibleName(QObject::tr("Maximize"));
     ui->pushButton_close->setAccessibleName(QObject::tr("Close"));
     ui->comboBox_language->setAccessibleName(QObject::tr("Language"));
+    if (m_progressPanel)
+        m_progressPanel->refresh();
 }
 
 void MainWidget::retranslateHeader()

@@ -2,6 +2,8 @@
 
 #include "apinfo.h"
 #include "aptypes.h"
+#include "fleetoperations.h"
+#include "operationtargets.h"
 #include "webprocess.h"
 
 #include <QJsonObject>
@@ -27,6 +29,7 @@ class DeviceList;
 class FirmwareManager;
 class FleetOperations;
 class NetworkInterfacesManager;
+class OperationProgressPanel;
 class OperationLog;
 class OperationReportDialog;
 class RowAttribute;
@@ -39,10 +42,12 @@ class UpgradeVerifier;
 // below it, and the quick-settings form on the right.
 //
 // The window shows and asks; the rules live below it: which devices are listed and what a
-// rediscovered device keeps (DeviceList), when scans and rescans happen (ScanCycle).
+// rediscovered device keeps (DeviceList), when scans and rescans happen (ScanCycle), which
+// devices an operation reaches and what it records (FleetOperations).
 //
 // The class is split over three files by concern: mainwidget.cpp (construction, frame,
-// languages), mainwidgetscanning.cpp (scanning, the table and the form), and the operations.
+// languages), mainwidgetscanning.cpp (scanning, the table and the form) and
+// mainwidgetoperations.cpp (reboot, restore, upgrade, quick settings, password changes).
 class MainWidget : public QWidget
 {
     Q_OBJECT
@@ -57,6 +62,9 @@ public:
     DeviceList *deviceList() const { return m_devices; }
     ScanCycle *scanCycle() const { return m_scanCycle; }
     FirmwareManager *firmwareManager() const { return m_firmwareManager; }
+    FleetOperations *operations() const { return m_operations; }
+    OperationProgressPanel *progressPanel() const { return m_progressPanel; }
+    WebProcess *webProcess() { return &m_webProcess; }
     NetworkInterfacesManager *networkManager() const { return m_networkManager; }
     QSharedPointer<RowAttribute> rowOf(MAC mac) const { return m_rows.value(mac); }
     OperationLog *operationLog() const { return m_operationLog; }
@@ -75,6 +83,19 @@ private slots:
     void onUpdateCSIDSvn(norvex::regist::MAC mac, QString csid, uint svn);
     void onApNameChanged(norvex::regist::MAC mac, QString name);
     void onCurrentNetworkInterfaceChanged(QNetworkInterface iface);
+    // Operations on one device (row signals) and on the ticked ones (batch buttons).
+    void onRebootAp(norvex::regist::MAC mac);
+    void onResetAp(norvex::regist::MAC mac);
+    void onUpdateAp(norvex::regist::MAC mac);
+    bool notifyUpgrade(QString downUrl, norvex::regist::APInfo ap);
+    void onRebootAll();
+    void onResetAll();
+    void onUpdateAll();
+    void onApActionReturn(
+        norvex::regist::MAC mac, norvex::regist::APAction action, norvex::regist::ActionResult res);
+    // The settings form's requests.
+    void onConfirmSetToAp(QJsonObject json, bool groupSetting);
+    void onModifyApPassword(QJsonObject json, bool groupSetting);
     // The operations report.
     void showOperationReport();
     void onRetryFailed(int operation, QList<norvex::regist::MAC> devices);
@@ -107,6 +128,19 @@ private:
     void addRow(MAC mac, const QSharedPointer<AP> &ap, bool latestFirmware);
     void showRowContextMenu(int row, const QPoint &globalPos);
     void loadDeviceIntoForm(MAC mac);
+    // Operations.
+    void setUpOperations();
+    void connectRowOperations(RowAttribute *row);
+    bool checkBatchSelection();
+    OperationTargets::Selection selection() const;
+    void singleDeviceAction(APAction action, MAC mac);
+    void batchDeviceAction(APAction action);
+    void showOutcome(const FleetOperations::Outcome &outcome, const APInfo &single);
+    void onDeviceActionFinished(MAC mac, APAction action, ActionResult res, bool showApplySuccess);
+    bool webServerReady(const QString &fileName);
+    void showMessage(const QString &text, bool withParent, bool cancelVisible = false);
+    int confirm(const QString &text);
+    void showApplySuccess();
     // The operations report (mainwidgetreport.cpp).
     void setUpReport();
     void attachReport(FleetOperations *operations);
@@ -133,6 +167,8 @@ private:
     CommunicationCenter *m_center = nullptr;
     DeviceList *m_devices = nullptr;
     ScanCycle *m_scanCycle = nullptr;
+    FleetOperations *m_operations = nullptr;
+    OperationProgressPanel *m_progressPanel = nullptr;
     OperationLog *m_operationLog = nullptr;
     UpgradeVerifier *m_upgradeVerifier = nullptr;
     OperationReportDialog *m_reportDialog = nullptr;

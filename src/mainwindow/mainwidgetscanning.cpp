@@ -140,6 +140,7 @@ void MainWidget::addRow(MAC mac, const QSharedPointer<AP> &ap, bool latestFirmwa
     const int row = m_tableWidget->rowCount();
     QSharedPointer<RowAttribute> rowObject(new RowAttribute(m_tableWidget, ap, row, latestFirmware, nullptr));
     connect(rowObject.data(), &RowAttribute::rowCheckboxClicked, this, &MainWidget::onCheckAllStatus);
+    connectRowOperations(rowObject.data());
     m_rows.insert(mac, rowObject);
     applyUpgradeCheck(mac);
 }

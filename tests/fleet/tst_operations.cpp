@@ -385,6 +385,41 @@ private slots:
         QCOMPARE(b.fleet.password(V1), QStringLiteral("pw"));
     }
 
+    // An upgrade asks whether the server can serve before its first request; a refusal sends
+    // nothing and leaves every device as it was.
+    void upgradeAsksTheServerFirst()
+    {
+        Bench b;
+        QVERIFY(b.ready);
+        QStringList asked;
+        bool serving = false;
+        b.operations.setServerCheck([&](const QString &fileName) {
+            asked << fileName;
+            return serving;
+        });
+        const QString password = b.fleet.password(J2);
+        auto outcome = b.operations.upgrade(J4, QStringLiteral("pw"));
+        QCOMPARE(outcome.status, FleetOperations::NotServing);
+        QVERIFY(!outcome.applySuccessNow);
+        outcome = b.operations.upgradeSelected(b.ticked({ J2, J3, V1 }), QStringLiteral("pw"));
+        QCOMPARE(outcome.status, FleetOperations::NotServing);
+        QVERIFY(!outcome.applySuccessNow);
+        QCOMPARE(asked, QStringList({ transition2File(), stableFile() }));
+        QCOMPARE(b.center.pendingSends(), 0);
+        QVERIFY(!b.operations.progress()->isActive());
+        QCOMPARE(b.ap(J4)->pendingAction(), None);
+        QCOMPARE(b.fleet.password(J2), password);
+        // Not asked when there is nothing to send.
+        QCOMPARE(b.operations.upgrade(J1, QStringLiteral("pw")).status, FleetOperations::AlreadyLatest);
+        QCOMPARE(b.operations.upgradeSelected(b.ticked({ J5 }), QStringLiteral("pw")).status,
+            FleetOperations::NoFirmware);
+        QCOMPARE(asked.size(), 2);
+
+        serving = true;
+        QCOMPARE(b.operations.upgrade(J4, QStringLiteral("pw")).status, FleetOperations::Sent);
+        QCOMPARE(asked.size(), 3);
+    }
+
     void reportAndCheckFollowTheOperations()
     {
         DeviceSocket group;

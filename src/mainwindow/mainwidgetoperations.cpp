@@ -1,0 +1,305 @@
+// MainWidget: reboot, restore and firmware upgrade of one device or of the ticked ones, quick
+// settings and password changes. The window asks the questions (confirmations, the password
+// check) and shows the answers; FleetOperations decides where requests go and what the device
+// records keep.
+#include "mainwidget.h"
+
+#include "ap.h"
+#include "basedialog.h"
+#include "basesettingwidget.h"
+#include "communicationcenter.h"
+#include "devicelist.h"
+#include "mainwindowlog.h"
+#include "operationprogresspanel.h"
+#include "operationrequests.h"
+#include "rowattribute.h"
+#include "tablewidget.h"
+#include "ui_mainwidget.h"
+#include "version1codec.h"
+
+#include <QDesktopServices>
+#include <QHostAddress>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace norvex::regist {
+
+namespace {
+
+// Type of a JSON device that answers actions; its own page takes a firmware file by hand.
+constexpr qint32 kAnsweringJsonType = 23;
+// How long an upgrade waits for the firmware web server to serve (a restart included).
+constexpr int kServerCheckMs = 8000;
+
+} // namespace
+
+void MainWidget::setUpOperations()
+{
+    m_operations = new FleetOperations(m_devices, m_center, this);
+    m_operations->setServerCheck([this](const QString &fileName) { return webServerReady(fileName); });
+    connect(m_operations, &FleetOperations::deviceActionFinished, this, &MainWidget::onDeviceActionFinished);
+
+    // The progress line sits under the table, above the buttons.
+    auto *tableArea = new QWidget(ui->widget_main);
+    auto *tableLayout = new QVBoxLayout(tableArea);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    tableLayout->setSpacing(0);
+    ui->gridLayout->removeWidget(m_tableWidget);
+    m_tableWidget->setParent(tableArea);
+    tableLayout->addWidget(m_tableWidget, 1);
+    m_progressPanel = new OperationProgressPanel(m_operations->progress(), tableArea);
+    tableLayout->addWidget(m_progressPanel);
+    ui->gridLayout->addWidget(tableArea, 0, 0, 1, 1);
+
+    connect(ui->pushButton_reboot, &QPushButton::clicked, this, &MainWidget::onRebootAll);
+    connect(ui->pushButton_reset, &QPushButton::clicked, this, &MainWidget::onResetAll);
+    connect(ui->pushButton_update, &QPushButton::clicked, this, &MainWidget::onUpdateAll);
+    connect(m_settingWidget, &BaseSettingWidget::confirmSetToAp, this, &MainWidget::onConfirmSetToAp);
+    connect(m_settingWidget, &BaseSettingWidget::modifyApPassword, this, &MainWidget::onModifyApPassword);
+    connect(m_center, &CommunicationCenter::apActionReturn, this, &MainWidget::onApActionReturn);
+    // The operations report follows what they send and what comes back.
+    attachReport(m_operations);
+}
+
+// JSON rows offer all three operations; a version-1 device knows only the upgrade.
+void MainWidget::connectRowOperations(RowAttribute *row)
+{
+    connect(row, &RowAttribute::rowUpdateButtonClicked, this, &MainWidget::onUpdateAp);
+    if (!row->isJsonProtocol())
+        return;
+    connect(row, &RowAttribute::rowRebootButtonClicked, this, &MainWidget::onRebootAp);
+    connect(row, &RowAttribute::rowResetButtonClicked, this, &MainWidget::onResetAp);
+}
+
+void MainWidget::showMessage(const QString &text, bool withParent, bool cancelVisible)
+{
+    BaseDialog dialog(withParent ? this : nullptr);
+    dialog.setText(text);
+    dialog.setCancelVisible(cancelVisible);
+    dialog.exec();
+}
+
+int MainWidget::confirm(const QString &text)
+{
+    BaseDialog dialog(this);
+    dialog.setText(text);
+    dialog.setCancelVisible(true);
+    return dialog.exec();
+}
+
+void MainWidget::showApplySuccess()
+{
+    showMessage(QObject::tr("Apply Success!"), false);
+}
+
+bool MainWidget::checkBatchSelection()
+{
+    if (!m_settingWidget->isGroupSetting()) {
+        showMessage(QObject::tr("Please do the batch operation first!"), true);
+        return false;
+    }
+    if (!anyRowChecked()) {
+        showMessage(QObject::tr("Don't have chosen device to set!"), true);
+        return false;
+    }
+    return true;
+}
+
+OperationTargets::Selection MainWidget::selection() const
+{
+    OperationTargets::Selection selection;
+    selection.checked = checkedMacs();
+    selection.groupMode = m_settingWidget->isGroupSetting();
+    selection.formMac = m_settingWidget->apInfo().mac;
+    return selection;
+}
+
+// Before devices are sent to fetch a file: the web server must hand it out. A server that does
+// not answer is restarted; the wait blocks for at most kServerCheckMs.
+bool MainWidget::webServerReady(const QString &fileName)
+{
+    if (m_webProcess.ensureServing(kServerCheckMs, fileName))
+        return true;
+    showMessage(WebProcess::notServingMessage(), true);
+    return false;
+}
+
+// What an operation that was asked for and confirmed came to. single: the record of the one
+// device a single-device operation was for (empty for batches).
+void MainWidget::showOutcome(const FleetOperations::Outcome &outcome, const APInfo &single)
+{
+    switch (outcome.status) {
+    case FleetOperations::Sent:
+        if (outcome.applySuccessNow)
+            showApplySuccess();
+        return;
+    case FleetOperations::NotListed:
+        return;
+    case FleetOperations::NothingToSend:
+        showMessage(QObject::tr("No actionable AP selected!"), true);
+        return;
+    case FleetOperations::AlreadyLatest:
+        showMessage(QObject::tr("The firmware is latest version!"), true);
+        return;
+    case FleetOperations::NoFirmware:
+        showMessage(
+            QObject::tr(
+                "No firmware files available for upgrade!\nPlease check correct firmware to upgrade."),
+            true);
+        if (single.protocolType == kAnsweringJsonType && single.jsonProtocol)
+            QDesktopServices::openUrl(
+                QUrl(QStringLiteral("http://%1/adm/upload_firmware.asp").arg(single.ip)));
+        return;
+    case FleetOperations::SendFailed:
+        qCWarning(lcMainWindow) << "no request could be queued";
+        showMessage(QObject::tr("Send message failed! Please check the network adapter."), true);
+        return;
+    case FleetOperations::NotServing:
+        // Told by webServerReady.
+        return;
+    }
+}
+
+void MainWidget::singleDeviceAction(APAction action, MAC mac)
+{
+    if (!checkNetworkAdapter())
+        return;
+    const QSharedPointer<AP> ap = m_devices->ap(mac);
+    if (!ap)
+        return;
+    m_operations->setBatchMode(false);
+    if (m_settingWidget->apInfo().mac != mac)
+        loadDeviceIntoForm(mac);
+    if (m_settingWidget->checkManagePassword() != -1)
+        return;
+    const QString question = action == RebootSystem
+        ? QObject::tr("Are you sure to reboot the device?")
+        : QObject::tr("Are you sure this device to restore the factory?");
+    if (confirm(question) != 1)
+        return;
+    const QString password = m_settingWidget->managePassword();
+    const FleetOperations::Outcome outcome
+        = action == RebootSystem ? m_operations->reboot(mac, password) : m_operations->restore(mac, password);
+    showOutcome(outcome, ap->info());
+}
+
+void MainWidget::onRebootAp(MAC mac)
+{
+    singleDeviceAction(RebootSystem, mac);
+}
+
+void MainWidget::onResetAp(MAC mac)
+{
+    singleDeviceAction(LoadDefSettings, mac);
+}
+
+void MainWidget::batchDeviceAction(APAction action)
+{
+    if (!checkNetworkAdapter() || !checkBatchSelection())
+        return;
+    const OperationTargets targets(m_devices, selection());
+    if (!targets.anySelectedSupported()) {
+        showMessage(QObject::tr("The AP that is selected don't support this operation!"), true, true);
+        return;
+    }
+    if (m_settingWidget->checkManagePassword() != -1)
+        return;
+    const QString question = action == RebootSystem
+        ? QObject::tr("Are you sure to reboot the devices?")
+        : QObject::tr("Are you sure this device to restore the factory?");
+    if (confirm(question) != 1)
+        return;
+    const QString password = m_settingWidget->managePassword();
+    const FleetOperations::Outcome outcome = action == RebootSystem
+        ? m_operations->rebootSelected(targets, password)
+        : m_operations->restoreSelected(targets, password);
+    showOutcome(outcome, APInfo());
+}
+
+void MainWidget::onRebootAll()
+{
+    batchDeviceAction(RebootSystem);
+}
+
+void MainWidget::onResetAll()
+{
+    batchDeviceAction(LoadDefSettings);
+}
+
+void MainWidget::onUpdateAp(MAC mac)
+{
+    if (!checkNetworkAdapter())
+        return;
+    const QSharedPointer<AP> ap = m_devices->ap(mac);
+    if (!ap)
+        return;
+    m_operations->setBatchMode(false);
+    const APInfo info = ap->info();
+    loadDeviceIntoForm(mac);
+    if (!info.jsonProtocol)
+        m_settingWidget->setEnabled(false);
+    else if (m_settingWidget->checkManagePassword() != -1)
+        return;
+    if (confirm(QObject::tr("Are you sure this device to update firmware?")) != 1)
+        return;
+    showOutcome(m_operations->upgrade(mac, m_settingWidget->managePassword()), info);
+}
+
+// The version-1 upgrade notice for one device, sent at once. The operations object sends the
+// same notice itself; this stays for callers that have a path and a record only.
+bool MainWidget::notifyUpgrade(QString downUrl, APInfo ap)
+{
+    return m_center->sendCommand(
+        QHostAddress(ap.ip), Version1Codec::UpgradeNotify, OperationRequests::singleUpgradeNotice(downUrl));
+}
+
+void MainWidget::onUpdateAll()
+{
+    if (!checkNetworkAdapter() || !checkBatchSelection())
+        return;
+    const OperationTargets targets(m_devices, selection());
+    if (!targets.anySelectedNeedsUpgrade()) {
+        showMessage(QObject::tr("There is no selection of AP that needs to be upgraded!"), false);
+        return;
+    }
+    if (targets.anySelectedJson() && m_settingWidget->checkManagePassword() != -1)
+        return;
+    if (confirm(QObject::tr("Are you sure the devices to update firmware?")) != 1)
+        return;
+    showOutcome(m_operations->upgradeSelected(targets, m_settingWidget->managePassword()), APInfo());
+}
+
+void MainWidget::onApActionReturn(MAC mac, APAction action, ActionResult res)
+{
+    m_operations->onApActionReturn(mac, action, res);
+}
+
+void MainWidget::onDeviceActionFinished(MAC mac, APAction action, ActionResult res, bool showApplySuccess)
+{
+    if (res != Success)
+        return;
+    if (showApplySuccess)
+        this->showApplySuccess();
+    const bool transition = action == RebootSystem || action == LoadDefSettings || action == RemoteUpgradeFW;
+    if (transition && m_settingWidget->apInfo().mac == mac)
+        m_settingWidget->setEnabled(false);
+}
+
+void MainWidget::onConfirmSetToAp(QJsonObject json, bool groupSetting)
+{
+    if (!checkNetworkAdapter())
+        return;
+    const OperationTargets targets(m_devices, selection());
+    showOutcome(m_operations->applySettings(json, groupSetting, targets, m_settingWidget->managePassword()),
+        APInfo());
+}
+
+void MainWidget::onModifyApPassword(QJsonObject json, bool groupSetting)
+{
+    if (!checkNetworkAdapter())
+        return;
+    const OperationTargets targets(m_devices, selection());
+    showOutcome(m_operations->changePassword(json, groupSetting, targets), APInfo());
+}
+
+} // namespace norvex::regist

@@ -1,0 +1,857 @@
+// The real main window (offscreen) running its device operations against simulated access
+// points in network namespaces of its own, with the real firmware web application serving the
+// files: reboot, restore and upgrade of one device and of the ticked ones, quick settings,
+// password changes, the refusals before anything is sent, and the progress line.
+#include "ap.h"
+#include "apsimprocess.h"
+#include "basedialog.h"
+#include "basesettingwidget.h"
+#include "devicelist.h"
+#include "firmwaremanager.h"
+#include "mac.h"
+#include "mainwidget.h"
+#include "netnsharness.h"
+#include "networkinterfacesmanager.h"
+#include "operationprogresspanel.h"
+#include "resourceinit.h"
+#include "rowattribute.h"
+#include "scancycle.h"
+#include "tablewidget.h"
+#include "webprocess.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QtTest>
+
+using namespace norvex::regist;
+using norvex::regist::apsim::ApSimProcess;
+using norvex::regist::apsim::NetnsHarness;
+
+namespace {
+
+const QString Password = QStringLiteral("e2e-ops-7310");
+// JSON devices: J1, J2 on RQT201A 100 (a transition chain ahead), J3, J4 on the newest RQT205A,
+// J5 on a model without files. A1 announces only. V1, V2 version-1 on RQT203A 900 (950 ahead),
+// V3 version-1 on the newest RQT207A.
+const MAC J1 = 0x021100000001, J2 = 0x021100000002, J3 = 0x021100000003, J4 = 0x021100000004,
+          J5 = 0x021100000005;
+const MAC A1 = 0x022100000001;
+const MAC V1 = 0x023100000001, V2 = 0x023100000002, V3 = 0x023100000003;
+constexpr int CollectMs = 1200;
+constexpr int SilentMs = 1200;
+constexpr int TransitionMs = 2500;
+constexpr int ReplyTimeoutMs = 1500;
+
+const QString ChainT1 = QStringLiteral("X_RQT201A_a_b_c_d_e_V1.0.200_f_g_Transition_1.web");
+const QString ChainT2 = QStringLiteral("X_RQT201A_a_b_c_d_e_V1.0.300_f_g_Transition_2.web");
+const QString ChainStable = QStringLiteral("X_RQT201A_a_b_c_d_e_V1.0.400_f_g_Stable.web");
+const QString Stable205 = QStringLiteral("X_RQT205A_a_b_c_d_e_V1.0.500_f_g_Stable.web");
+const QString Stable203 = QStringLiteral("X_RQT203A_a_b_c_d_e_V1.0.950_f_g_Stable.web");
+const QString Stable207 = QStringLiteral("X_RQT207A_a_b_c_d_e_V1.0.10_f_g_Stable.web");
+
+QString text(MAC mac)
+{
+    return macToString(mac, QStringLiteral(":"), true);
+}
+
+QString hashed(const QString &secret)
+{
+    return QStringLiteral("sha256:")
+        + QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QByteArray firmwareBody(const QString &name)
+{
+    return QByteArray(name.toUtf8() + QByteArrayLiteral("\n")).repeated(700);
+}
+
+QString md5Of(const QString &name)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(firmwareBody(name), QCryptographicHash::Md5).toHex());
+}
+
+QJsonObject json(MAC mac, const QString &ip, const QString &csid, uint svn, const QString &name)
+{
+    return { { QStringLiteral("kind"), QStringLiteral("json") }, { QStringLiteral("mac"), text(mac) },
+        { QStringLiteral("ip"), ip }, { QStringLiteral("csid"), csid }, { QStringLiteral("svn"), int(svn) },
+        { QStringLiteral("fields"), QJsonObject { { QStringLiteral("APName"), name } } } };
+}
+
+QJsonObject v1(MAC mac, int address, const QString &csid, uint svn)
+{
+    return { { QStringLiteral("kind"), QStringLiteral("v1") }, { QStringLiteral("mac"), text(mac) },
+        { QStringLiteral("ip"), NetnsHarness::version1Address(address) }, { QStringLiteral("csid"), csid },
+        { QStringLiteral("svn"), int(svn) } };
+}
+
+QJsonObject config(const QJsonObject &faults = {})
+{
+    QJsonArray devices { json(J1, QStringLiteral("10.77.9.1"), QStringLiteral("RQT201A"), 100,
+                             QStringLiteral("one")),
+        json(J2, QStringLiteral("10.77.9.2"), QStringLiteral("RQT201A"), 100, QStringLiteral("two")),
+        json(J3, QStringLiteral("10.77.9.3"), QStringLiteral("RQT205A"), 500, QStringLiteral("three")),
+        json(J4, QStringLiteral("10.77.9.4"), QStringLiteral("RQT205A"), 500, QStringLiteral("four")),
+        json(J5, QStringLiteral("10.77.9.5"), QStringLiteral("RQT209A"), 1, QStringLiteral("five")),
+        QJsonObject { { QStringLiteral("kind"), QStringLiteral("announce") },
+            { QStringLiteral("mac"), text(A1) }, { QStringLiteral("ip"), QStringLiteral("10.77.9.11") },
+            { QStringLiteral("csid"), QStringLiteral("RQT205A") }, { QStringLiteral("svn"), 500 } },
+        v1(V1, 0, QStringLiteral("RQT203A"), 900), v1(V2, 1, QStringLiteral("RQT203A"), 900),
+        v1(V3, 2, QStringLiteral("RQT207A"), 10) };
+    QJsonObject defaults { { QStringLiteral("password"), Password },
+        { QStringLiteral("silentMs"), SilentMs } };
+    if (!faults.isEmpty())
+        defaults.insert(QStringLiteral("faults"), faults);
+    return { { QStringLiteral("seed"), 5 }, { QStringLiteral("defaults"), defaults },
+        { QStringLiteral("devices"), devices } };
+}
+
+bool isRequest(const QJsonObject &line)
+{
+    return line.value(QStringLiteral("kind")).toString() == QStringLiteral("request");
+}
+
+QString action(const QJsonObject &requestLine)
+{
+    return requestLine.value(QStringLiteral("json")).toObject().value(QStringLiteral("Action")).toString();
+}
+
+QStringList macList(const QJsonObject &requestLine)
+{
+    QStringList macs;
+    const QJsonArray list
+        = requestLine.value(QStringLiteral("json")).toObject().value(QStringLiteral("APMACLIST")).toArray();
+    for (const QJsonValue &v : list)
+        macs << v.toString();
+    return macs;
+}
+
+bool webServerAnswers()
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, 9001);
+    return socket.waitForConnected(500);
+}
+
+// The kinds of operation the data tables pick.
+enum Operation { Reboot, Restore, Settings, PasswordChange };
+
+} // namespace
+
+class TestOperationsE2e : public QObject
+{
+    Q_OBJECT
+
+private:
+    bool startSim(const QJsonObject &faults = {});
+    bool scan();
+    QPushButton *button(const char *name) const
+    {
+        return m_window->findChild<QPushButton *>(QLatin1String(name));
+    }
+    int rowOfMac(MAC mac) const;
+    QString rowText(MAC mac) const;
+    void clickCell(MAC mac, int column);
+    // Triggers the row's context menu entry with that text; false when the menu has none.
+    bool triggerRowAction(MAC mac, const QString &entry);
+    QVector<QJsonObject> requests() const;
+    QVector<QJsonObject> events(const QString &event, MAC mac) const;
+    bool waitForEvent(const QString &event, MAC mac, int count, int timeoutMs) const;
+    void writeFirmware(const QString &name);
+    void tick(std::initializer_list<MAC> macs);
+
+    ApSimProcess *m_sim = nullptr;
+    MainWidget *m_window = nullptr;
+    QStringList m_written;
+    QList<QUrl> m_openedUrls;
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void openUrl(const QUrl &url) { m_openedUrls << url; }
+
+    void singleRebootAndRestore_data();
+    void singleRebootAndRestore();
+    void batchRebootAndRestore_data();
+    void batchRebootAndRestore();
+    void nothingToSendShowsNoSuccess_data();
+    void nothingToSendShowsNoSuccess();
+    void refusals_data();
+    void refusals();
+    void singleUpgradeWalksTheChain();
+    void singleVersion1Upgrade();
+    void batchUpgradeSharesRequests();
+    void quickSettings();
+    void passwordChanges();
+    void droppedRepliesTimeOut();
+};
+
+bool TestOperationsE2e::startSim(const QJsonObject &faults)
+{
+    QString error;
+    if (!m_sim->start(config(faults), {}, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+bool TestOperationsE2e::scan()
+{
+    QSignalSpy collected(m_window->scanCycle(), &ScanCycle::collected);
+    button("pushButton_scan")->click();
+    if (!collected.wait(CollectMs + 3000))
+        return false;
+    // Every record holds the devices' password, as after an earlier session.
+    m_window->deviceList()->setPasswordOfAll(Password);
+    m_window->settingWidget()->setManagePassword(Password);
+    return true;
+}
+
+int TestOperationsE2e::rowOfMac(MAC mac) const
+{
+    const TableWidget *table = m_window->tableWidget();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, 4) && table->item(row, 4)->text() == text(mac))
+            return row;
+    }
+    return -1;
+}
+
+QString TestOperationsE2e::rowText(MAC mac) const
+{
+    const int row = rowOfMac(mac);
+    QStringList cells;
+    for (int column = 0; row >= 0 && column < m_window->tableWidget()->columnCount(); ++column) {
+        if (const QTableWidgetItem *item = m_window->tableWidget()->item(row, column))
+            cells << item->text();
+    }
+    return cells.join(QLatin1Char('|'));
+}
+
+void TestOperationsE2e::clickCell(MAC mac, int column)
+{
+    TableWidget *table = m_window->tableWidget();
+    const QRect cell = table->visualRect(table->model()->index(rowOfMac(mac), column));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+bool TestOperationsE2e::triggerRowAction(MAC mac, const QString &entry)
+{
+    QMenu menu;
+    m_window->rowOf(mac)->populateContextMenu(&menu);
+    for (QAction *item : menu.actions()) {
+        if (item->text() == entry) {
+            item->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+QVector<QJsonObject> TestOperationsE2e::requests() const
+{
+    QVector<QJsonObject> found;
+    for (const QJsonObject &line : m_sim->lines()) {
+        if (isRequest(line) && !action(line).isEmpty())
+            found << line;
+    }
+    return found;
+}
+
+QVector<QJsonObject> TestOperationsE2e::events(const QString &event, MAC mac) const
+{
+    QVector<QJsonObject> found;
+    for (const QJsonObject &line : m_sim->linesWhere(QStringLiteral("event"), event)) {
+        if (line.value(QStringLiteral("mac")).toString() == text(mac))
+            found << line;
+    }
+    return found;
+}
+
+bool TestOperationsE2e::waitForEvent(const QString &event, MAC mac, int count, int timeoutMs) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (events(event, mac).size() < count) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+void TestOperationsE2e::writeFirmware(const QString &name)
+{
+    const QString path = m_window->firmwareManager()->firmwareDir().filePath(name);
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(firmwareBody(name));
+    m_written << path;
+}
+
+void TestOperationsE2e::tick(std::initializer_list<MAC> macs)
+{
+    for (MAC mac : macs)
+        clickCell(mac, 1);
+}
+
+void TestOperationsE2e::initTestCase()
+{
+    QString why;
+    if (NetnsHarness::misplaced(&why))
+        QFAIL(qPrintable(QStringLiteral("harness variables set but not in a private namespace: ") + why));
+    const QString skip = NetnsHarness::skipReason();
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("needs network namespaces: ") + skip));
+    QStandardPaths::setTestModeEnabled(true);
+    initResources();
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
+    AP::setTransitionTimeMs(TransitionMs);
+    AP::setReplyTimeoutMs(ReplyTimeoutMs);
+}
+
+void TestOperationsE2e::init()
+{
+    BaseDialog::clearAnswers();
+    BaseDialog::setDefaultAnswer(1);
+    BaseDialog::clearShownMessages();
+    m_openedUrls.clear();
+    m_sim = new ApSimProcess(this);
+    m_window = new MainWidget;
+    // The files the web application serves: the window's own firmware folder.
+    QVERIFY2(m_window->firmwareManager()->firmwareDir().dirName() == QStringLiteral("build_firmwares"),
+        qPrintable(m_window->firmwareManager()->firmwareDir().path()));
+    for (const QString &name : { ChainT1, ChainT2, ChainStable, Stable205, Stable203, Stable207 })
+        writeFirmware(name);
+    m_window->firmwareManager()->refresh();
+    m_window->scanCycle()->setCollectIntervalMs(CollectMs);
+    m_window->resize(1200, 760);
+    m_window->show();
+    QTRY_VERIFY(m_window->networkManager()->currentInterface().isValid());
+    QTest::qWait(1300);
+    // The web application has come up in the tool's namespace.
+    QTRY_VERIFY_WITH_TIMEOUT(webServerAnswers(), 20000);
+}
+
+void TestOperationsE2e::cleanup()
+{
+    m_window->close();
+    delete m_window;
+    m_window = nullptr;
+    for (const QString &path : qAsConst(m_written))
+        QFile::remove(path);
+    m_written.clear();
+    const bool started = !m_sim->lines().isEmpty();
+    const bool clean = m_sim->stop();
+    if (QTest::currentTestFailed() || (started && !clean))
+        qWarning("apsim output:\n%s", qPrintable(m_sim->output()));
+    delete m_sim;
+    m_sim = nullptr;
+    QVERIFY2(!started || clean, "apsim did not end cleanly");
+}
+
+void TestOperationsE2e::singleRebootAndRestore_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("requestAction");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("rowStatus");
+    QTest::newRow("reboot") << int(Reboot) << "Are you sure to reboot the device?"
+                            << "RebootSystem" << int(Rebooting) << "Being restarted";
+    QTest::newRow("restore") << int(Restore) << "Are you sure this device to restore the factory?"
+                             << "LoadDefSettings" << int(Restoring) << "Being restored";
+}
+
+void TestOperationsE2e::singleRebootAndRestore()
+{
+    QFETCH(int, operation);
+    QFETCH(QString, question);
+    QFETCH(QString, requestAction);
+    QFETCH(int, status);
+    QFETCH(QString, rowStatus);
+    QVERIFY(startSim());
+    QVERIFY(scan());
+    DeviceList *devices = m_window->deviceList();
+    BaseSettingWidget *form = m_window->settingWidget();
+    QCOMPARE(form->apInfo().mac, J1);
+    devices->ap(J4)->setPassword(QStringLiteral("stale"));
+    // J3 is loaded into the form first, so the password checked and sent is the one it shows.
+    devices->ap(J3)->setPassword(Password);
+
+    QVERIFY(triggerRowAction(
+        J3, operation == Reboot ? QStringLiteral("Reboot Device") : QStringLiteral("Restore Factory")));
+    QCOMPARE(form->apInfo().mac, J3);
+    QCOMPARE(devices->ap(J3)->status(), Idle);
+    QTRY_COMPARE(devices->ap(J3)->status(), APStatus(status));
+    QVERIFY(rowText(J3).contains(rowStatus));
+    QCOMPARE(BaseDialog::shownMessages(), (QStringList { question, QStringLiteral("Apply Success!") }));
+    QVERIFY(!form->isEnabled());
+
+    const QVector<QJsonObject> sent = requests();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(action(sent.first()), requestAction);
+    QCOMPARE(macList(sent.first()), QStringList { text(J3) });
+    QCOMPARE(sent.first()
+                 .value(QStringLiteral("json"))
+                 .toObject()
+                 .value(QStringLiteral("AuthPassword"))
+                 .toString(),
+        hashed(Password));
+    // The form's password went into every record; a restored device has the default one.
+    for (MAC mac : { J1, J2, J4, J5, A1, V1 })
+        QCOMPARE(devices->ap(mac)->info().password, Password);
+    QCOMPARE(devices->ap(J3)->info().password, operation == Restore ? QStringLiteral("tepal") : Password);
+
+    // When the transition is over the row is usable again.
+    QTRY_COMPARE_WITH_TIMEOUT(devices->ap(J3)->status(), Idle, TransitionMs + 2000);
+    QVERIFY(!rowText(J3).contains(rowStatus));
+    m_window->rowOf(J3)->setChecked(true);
+    QVERIFY(m_window->rowOf(J3)->isChecked());
+    QCOMPARE(BaseDialog::shownMessages().size(), 2);
+}
+
+void TestOperationsE2e::batchRebootAndRestore_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("requestAction");
+    QTest::addColumn<int>("status");
+    QTest::newRow("reboot") << int(Reboot) << "Are you sure to reboot the devices?"
+                            << "RebootSystem" << int(Rebooting);
+    QTest::newRow("restore") << int(Restore) << "Are you sure this device to restore the factory?"
+                             << "LoadDefSettings" << int(Restoring);
+}
+
+void TestOperationsE2e::batchRebootAndRestore()
+{
+    QFETCH(int, operation);
+    QFETCH(QString, question);
+    QFETCH(QString, requestAction);
+    QFETCH(int, status);
+    QVERIFY(startSim());
+    QVERIFY(scan());
+    DeviceList *devices = m_window->deviceList();
+    QTRY_COMPARE(devices->ap(V3)->info().csid, QStringLiteral("RQT207A"));
+    // J1 is not on its newest firmware and V3 speaks version 1: both are left out.
+    tick({ J4, J1, J3, V3 });
+    m_window->settingWidget()->setManagePassword(Password);
+    devices->ap(J2)->setPassword(QStringLiteral("stale"));
+
+    button(operation == Reboot ? "pushButton_reboot" : "pushButton_reset")->click();
+    QCOMPARE(BaseDialog::shownMessages(), (QStringList { question, QStringLiteral("Apply Success!") }));
+    QTRY_COMPARE(requests().size(), 1);
+    const QVector<QJsonObject> sent = requests();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(action(sent.first()), requestAction);
+    QCOMPARE(macList(sent.first()), (QStringList { text(J3), text(J4) }));
+    QCOMPARE(devices->ap(J2)->info().password, Password);
+
+    QTRY_COMPARE(devices->ap(J3)->status(), APStatus(status));
+    QTRY_COMPARE(devices->ap(J4)->status(), APStatus(status));
+    QCOMPARE(devices->ap(J1)->status(), Idle);
+    const QString expectedPassword = operation == Restore ? QStringLiteral("tepal") : Password;
+    QCOMPARE(devices->ap(J3)->info().password, expectedPassword);
+    QCOMPARE(devices->ap(J4)->info().password, expectedPassword);
+    // The batch's notice came once, before the replies.
+    QCOMPARE(BaseDialog::shownMessages().size(), 2);
+
+    // The progress line counts both devices until they are back.
+    OperationProgressPanel *panel = m_window->progressPanel();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->maximum(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), TransitionMs + 3000);
+}
+
+void TestOperationsE2e::nothingToSendShowsNoSuccess_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("reboot") << int(
+        Reboot) << QStringList { "Are you sure to reboot the devices?", "No actionable AP selected!" };
+    QTest::newRow("restore") << int(Restore)
+                             << QStringList { "Are you sure this device to restore the factory?",
+                                    "No actionable AP selected!" };
+    QTest::newRow("group setting") << int(Settings) << QStringList { "No actionable AP selected!" };
+    QTest::newRow("group password change")
+        << int(PasswordChange) << QStringList { "No actionable AP selected!" };
+}
+
+// A ticked device on its newest firmware that speaks version 1 passes the first test, but no
+// request can reach it.
+void TestOperationsE2e::nothingToSendShowsNoSuccess()
+{
+    QFETCH(int, operation);
+    QFETCH(QStringList, messages);
+    QVERIFY(startSim());
+    QVERIFY(scan());
+    QTRY_COMPARE(m_window->deviceList()->ap(V3)->info().csid, QStringLiteral("RQT207A"));
+    tick({ V3 });
+    m_window->settingWidget()->setManagePassword(Password);
+    const QJsonObject base { { QStringLiteral("AuthPassword"), Password },
+        { QStringLiteral("Action"), QStringLiteral("QuickSetting") } };
+    switch (operation) {
+    case Reboot:
+        button("pushButton_reboot")->click();
+        break;
+    case Restore:
+        button("pushButton_reset")->click();
+        break;
+    case Settings: {
+        QJsonObject request = base;
+        request.insert(QStringLiteral("Ssid2g"), QStringLiteral("nowhere"));
+        emit m_window->settingWidget()->confirmSetToAp(request, true);
+        break;
+    }
+    case PasswordChange: {
+        QJsonObject request = base;
+        request.insert(QStringLiteral("ModifyPassword"), QStringLiteral("never-sent"));
+        emit m_window->settingWidget()->modifyApPassword(request, true);
+        // Nobody got the new password, so no record holds it.
+        QCOMPARE(m_window->deviceList()->ap(J3)->info().password, Password);
+        break;
+    }
+    }
+    QCOMPARE(BaseDialog::shownMessages(), messages);
+    QTest::qWait(300);
+    QVERIFY(requests().isEmpty());
+    QVERIFY(!m_window->progressPanel()->isVisible());
+}
+
+void TestOperationsE2e::refusals_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("batch in single mode")
+        << "single" << QStringList { "Please do the batch operation first!" };
+    QTest::newRow("batch with nothing ticked")
+        << "none ticked" << QStringList { "Don't have chosen device to set!" };
+    QTest::newRow("batch reboot of old firmware")
+        << "old firmware" << QStringList { "The AP that is selected don't support this operation!" };
+    QTest::newRow("batch upgrade of newest firmware")
+        << "batch latest" << QStringList { "There is no selection of AP that needs to be upgraded!" };
+    QTest::newRow("single upgrade of newest firmware")
+        << "single latest"
+        << QStringList { "Are you sure this device to update firmware?", "The firmware is latest version!" };
+    QTest::newRow("single upgrade without a file")
+        << "no file"
+        << QStringList { "Are you sure this device to update firmware?",
+               "No firmware files available for upgrade!\nPlease check correct firmware to upgrade." };
+    QTest::newRow("batch upgrade without a file")
+        << "batch no file"
+        << QStringList { "Are you sure the devices to update firmware?",
+               "No firmware files available for upgrade!\nPlease check correct firmware to upgrade." };
+    QTest::newRow("file not served") << "not served"
+                                     << QStringList { "Are you sure this device to update firmware?",
+                                            WebProcess::notServingMessage() };
+    QTest::newRow("confirmation cancelled")
+        << "cancel" << QStringList { "Are you sure to reboot the device?" };
+    QTest::newRow("bad password") << "bad password" << QStringList {};
+}
+
+void TestOperationsE2e::refusals()
+{
+    QFETCH(QString, situation);
+    QFETCH(QStringList, messages);
+    QVERIFY(startSim());
+    QVERIFY(scan());
+    if (situation == QLatin1String("single")) {
+        button("pushButton_reboot")->click();
+    } else if (situation == QLatin1String("none ticked")) {
+        tick({ J3 });
+        tick({ J3 });
+        QVERIFY(m_window->settingWidget()->isGroupSetting());
+        button("pushButton_update")->click();
+    } else if (situation == QLatin1String("old firmware")) {
+        tick({ J1, J2 });
+        button("pushButton_reboot")->click();
+    } else if (situation == QLatin1String("batch latest")) {
+        tick({ J3, J4 });
+        button("pushButton_update")->click();
+    } else if (situation == QLatin1String("single latest")) {
+        emit m_window->rowOf(J3)->rowUpdateButtonClicked(J3);
+    } else if (situation == QLatin1String("no file")) {
+        QVERIFY(triggerRowAction(J5, QStringLiteral("Update Firmware")));
+        // The device's own page takes a file by hand.
+        QCOMPARE(
+            m_openedUrls, QList<QUrl> { QUrl(QStringLiteral("http://10.77.9.5/adm/upload_firmware.asp")) });
+    } else if (situation == QLatin1String("batch no file")) {
+        tick({ J5 });
+        m_window->settingWidget()->setManagePassword(Password);
+        button("pushButton_update")->click();
+        QVERIFY(m_openedUrls.isEmpty());
+    } else if (situation == QLatin1String("not served")) {
+        // Catalogued, then gone: the server cannot hand it out, so no device is sent for it.
+        QVERIFY(QFile::remove(m_window->firmwareManager()->firmwareDir().filePath(ChainT1)));
+        QVERIFY(triggerRowAction(J1, QStringLiteral("Update Firmware")));
+        QCOMPARE(m_window->deviceList()->ap(J1)->pendingAction(), None);
+    } else if (situation == QLatin1String("cancel")) {
+        BaseDialog::setNextAnswer(0);
+        QVERIFY(triggerRowAction(J3, QStringLiteral("Reboot Device")));
+    } else if (situation == QLatin1String("bad password")) {
+        // The form's own check refuses an empty password before any question.
+        m_window->settingWidget()->setManagePassword(QString());
+        m_window->deviceList()->ap(J3)->setPassword(QString());
+        QVERIFY(triggerRowAction(J3, QStringLiteral("Reboot Device")));
+        const QStringList shown = BaseDialog::shownMessages();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(!shown.contains(QStringLiteral("Are you sure to reboot the device?")));
+        messages = shown;
+    }
+    QCOMPARE(BaseDialog::shownMessages(), messages);
+    QTest::qWait(300);
+    QVERIFY(requests().isEmpty());
+    QVERIFY(m_sim->linesWhere(QStringLiteral("kind"), QStringLiteral("upgrade-notify")).isEmpty());
+    for (MAC mac : { J1, J2, J3, J4, J5 })
+        QCOMPARE(m_window->deviceList()->ap(mac)->status(), Idle);
+}
+
+// J1 is led through the transition files one upgrade at a time, then to the stable file.
+void TestOperationsE2e::singleUpgradeWalksTheChain()
+{
+    QVERIFY(startSim());
+    QVERIFY(scan());
+    DeviceList *devices = m_window->deviceList();
+    const QList<QPair<QString, uint>> steps { { ChainT1, 200 }, { ChainT2, 300 }, { ChainStable, 400 } };
+    int step = 0;
+    for (const auto &[file, svn] : steps) {
+        ++step;
+        BaseDialog::clearShownMessages();
+        m_window->settingWidget()->setManagePassword(Password);
+        devices->ap(J1)->setPassword(Password);
+        QVERIFY(m_window->rowOf(J1)->hasUpdateButton());
+        QVERIFY(triggerRowAction(J1, QStringLiteral("Update Firmware")));
+        QTRY_COMPARE(devices->ap(J1)->status(), Upgrading);
+        QCOMPARE(BaseDialog::shownMessages(),
+            (QStringList { "Are you sure this device to update firmware?", "Apply Success!" }));
+        const QJsonObject request = requests().constLast();
+        const QJsonObject body = request.value(QStringLiteral("json")).toObject();
+        QCOMPARE(body.value(QStringLiteral("Action")).toString(), QStringLiteral("RemoteUpgradeFW"));
+        QCOMPARE(
+            body.value(QStringLiteral("Url")).toString(), QString(QStringLiteral("/firmwares/self/") + file));
+        QCOMPARE(body.value(QStringLiteral("Port")).toString(), QStringLiteral("9001"));
+        QCOMPARE(body.value(QStringLiteral("magicid")).toString(), md5Of(file));
+        QVERIFY(!m_window->settingWidget()->isEnabled());
+        const QJsonObject upgrade = events(QStringLiteral("upgrade"), J1).constLast();
+        QVERIFY2(upgrade.value(QStringLiteral("ok")).toBool(),
+            qPrintable(upgrade.value(QStringLiteral("reason")).toString()));
+        QCOMPARE(upgrade.value(QStringLiteral("md5")).toString(), md5Of(file));
+        QVERIFY(waitForEvent(QStringLiteral("back"), J1, step, SilentMs + 3000));
+        QTRY_COMPARE_WITH_TIMEOUT(devices->ap(J1)->status(), Idle, TransitionMs + 2000);
+        QVERIFY(scan());
+        QCOMPARE(devices->ap(J1)->info().svn, svn);
+    }
+    // On the stable file the row offers no upgrade and a request is refused.
+    QVERIFY(!m_window->rowOf(J1)->hasUpdateButton());
+    BaseDialog::clearShownMessages();
+    emit m_window->rowOf(J1)->rowUpdateButtonClicked(J1);
+    QCOMPARE(BaseDialog::shownMessages(),
+        (QStringList { "Are you sure this device to update firmware?", "The firmware is latest version!" }));
+    QCOMPARE(requests().size(), 3);
+}
+
+void TestOperationsE2e::singleVersion1Upgrade()
+{
+    QVERIFY(startSim());
+    QVERIFY(scan());
+    DeviceList *devices = m_window->deviceList();
+    QTRY_COMPARE(devices->ap(V1)->info().svn, 900u);
+    // No password is asked of a version-1 device: even an empty one in the form does not stop it.
+    m_window->settingWidget()->setManagePassword(QString());
+    QVERIFY(triggerRowAction(V1, QStringLiteral("Update Firmware")));
+    QVERIFY(!m_window->settingWidget()->isEnabled());
+    QTRY_COMPARE(m_sim->linesWhere(QStringLiteral("kind"), QStringLiteral("upgrade-notify")).size(), 1);
+    const QJsonObject notice
+        = m_sim->linesWhere(QStringLiteral("kind"), QStringLiteral("upgrade-notify")).first();
+    QCOMPARE(notice.value(QStringLiteral("form")).toString(), QStringLiteral("port-first"));
+    QCOMPARE(notice.value(QStringLiteral("payload")).toString(),
+        QString(QStringLiteral("9001:/firmwares/self/") + Stable203));
+    // The UpgradeAck is the device's result.
+    QTRY_COMPARE(devices->ap(V1)->status(), Upgrading);
+    QCOMPARE(BaseDialog::shownMessages(),
+        (QStringList { "Are you sure this device to update firmware?", "Apply Success!" }));
+    QVERIFY(waitForEvent(QStringLiteral("upgrade"), V1, 1, 5000));
+    const QJsonObject upgrade = events(QStringLiteral("upgrade"), V1).first();
+    QVERIFY2(upgrade.value(QStringLiteral("ok")).toBool(),
+        qPrintable(upgrade.value(QStringLiteral("reason")).toString()));
+    QVERIFY(waitForEvent(QStringLiteral("back"), V1, 1, SilentMs + 3000));
+    QTRY_COMPARE_WITH_TIMEOUT(devices->ap(V1)->status(), Idle, TransitionMs + 2000);
+    QVERIFY(scan());
+    QTRY_COMPARE(devices->ap(V1)->info().svn, 950u);
+    QVERIFY(devices->isLatest(V1));
+}
+
+// J1 and J2 need the same file and share one request; J5 has none and is left out without a
+// word; V1 and V2 get a notice each in the batch form.
+void TestOperationsE2e::batchUpgradeSharesRequests()
+{
+    QVERIFY(startSim());
+    QVERIFY(scan());
+    DeviceList *devices = m_window->deviceList();
+    QTRY_COMPARE(devices->ap(V2)->info().csid, QStringLiteral("RQT203A"));
+    tick({ J2, J1, J5, V1, V2, J3 });
+    m_window->settingWidget()->setManagePassword(Password);
+    button("pushButton_update")->click();
+    QCOMPARE(BaseDialog::shownMessages(),
+        (QStringList { "Are you sure the devices to update firmware?", "Apply Success!" }));
+
+    OperationProgressPanel *panel = m_window->progressPanel();
+    QTRY_VERIFY(panel->isVisible());
+    QCOMPARE(panel->maximum(), 4);
+    QVERIFY2(panel->text().startsWith(QStringLiteral("Upgrading: ")), qPrintable(panel->text()));
+    QVERIFY(panel->text().endsWith(QStringLiteral(" of 4 done")));
+
+    QTRY_COMPARE(m_sim->linesWhere(QStringLiteral("kind"), QStringLiteral("upgrade-notify")).size(), 2);
+    for (const QJsonObject &notice :
+        m_sim->linesWhere(QStringLiteral("kind"), QStringLiteral("upgrade-notify"))) {
+        QCOMPARE(notice.value(QStringLiteral("form")).toString(), QStringLiteral("colon-first"));
+        QCOMPARE(notice.value(QStringLiteral("payload")).toString(),
+            QString(QStringLiteral(":9001/firmwares/self/") + Stable203));
+    }
+    QTRY_COMPARE(requests().size(), 1);
+    const QJsonObject request = requests().first();
+    QCOMPARE(action(request), QStringLiteral("RemoteUpgradeFW"));
+    QCOMPARE(macList(request), (QStringList { text(J1), text(J2) }));
+    QCOMPARE(request.value(QStringLiteral("json")).toObject().value(QStringLiteral("Url")).toString(),
+        QString(QStringLiteral("/firmwares/self/") + ChainT1));
+
+    for (MAC mac : { J1, J2, V1, V2 }) {
+        QVERIFY(waitForEvent(QStringLiteral("upgrade"), mac, 1, 5000));
+        const QJsonObject upgrade = events(QStringLiteral("upgrade"), mac).first();
+        QVERIFY2(upgrade.value(QStringLiteral("ok")).toBool(),
+            qPrintable(upgrade.value(QStringLiteral("reason")).toString()));
+        QVERIFY(waitForEvent(QStringLiteral("back"), mac, 1, SilentMs + 3000));
+    }
+    QCOMPARE(devices->ap(J5)->status(), Idle);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), TransitionMs + 3000);
+    // One notice for the batch, none per device.
+    QCOMPARE(BaseDialog::shownMessages().size(), 2);
+    QVERIFY(scan());
+    QCOMPARE(devices->ap(J1)->info().svn, 200u);
+    QCOMPARE(devices->ap(J2)->info().svn, 200u);
+    QTRY_COMPARE(devices->ap(V1)->info().svn, 950u);
+    QTRY_COMPARE(devices->ap(V2)->info().svn, 950u);
+}
+
+void TestOperationsE2e::quickSettings()
+{
+    QVERIFY(startSim());
+    QVERIFY(scan());
+    DeviceList *devices = m_window->deviceList();
+    BaseSettingWidget *form = m_window->settingWidget();
+
+    // One device: the notice comes with its reply.
+    clickCell(J3, 2);
+    QCOMPARE(form->apInfo().mac, J3);
+    form->setManagePassword(Password);
+    auto *nameEdit = form->findChild<QLineEdit *>(QStringLiteral("lineEditAPName"));
+    nameEdit->clear();
+    QTest::keyClicks(nameEdit, QStringLiteral("renamed"));
+    BaseDialog::clearShownMessages();
+    form->findChild<QPushButton *>(QStringLiteral("pushButton_apply"))->click();
+    QCOMPARE(devices->ap(J3)->info().name, QStringLiteral("renamed"));
+    QTRY_COMPARE(BaseDialog::shownMessages().count(QStringLiteral("Apply Success!")), 1);
+    QCOMPARE(requests().size(), 1);
+    QCOMPARE(macList(requests().first()), QStringList { text(J3) });
+
+    // A group: the notice comes at once, and only once.
+    tick({ J3, J4 });
+    BaseDialog::clearShownMessages();
+    const QJsonObject group { { QStringLiteral("AuthPassword"), Password },
+        { QStringLiteral("Action"), QStringLiteral("QuickSetting") },
+        { QStringLiteral("Ssid2g"), QStringLiteral("shared-net") } };
+    emit form->confirmSetToAp(group, true);
+    QCOMPARE(BaseDialog::shownMessages(), QStringList { "Apply Success!" });
+    QTRY_COMPARE(requests().size(), 2);
+    QCOMPARE(macList(requests().last()), (QStringList { text(J3), text(J4) }));
+    QTest::qWait(500);
+    QCOMPARE(BaseDialog::shownMessages().size(), 1);
+
+    QVERIFY(scan());
+    QCOMPARE(devices->ap(J3)->info().name, QStringLiteral("renamed"));
+    QCOMPARE(devices->ap(J3)->info().ssid2g, QStringLiteral("shared-net"));
+    QCOMPARE(devices->ap(J4)->info().ssid2g, QStringLiteral("shared-net"));
+    QVERIFY(rowText(J3).contains(QStringLiteral("renamed")));
+}
+
+void TestOperationsE2e::passwordChanges()
+{
+    QVERIFY(startSim());
+    QVERIFY(scan());
+    DeviceList *devices = m_window->deviceList();
+    BaseSettingWidget *form = m_window->settingWidget();
+    clickCell(J3, 2);
+    const QString newPassword = QStringLiteral("e2e-new-4417");
+    emit form->modifyApPassword(
+        { { QStringLiteral("AuthPassword"), Password }, { QStringLiteral("ModifyPassword"), newPassword },
+            { QStringLiteral("Action"), QStringLiteral("QuickSetting") } },
+        false);
+    for (MAC mac : { J1, J2, J3, J4, J5, A1, V1, V2, V3 })
+        QCOMPARE(devices->ap(mac)->info().password, newPassword);
+    QTRY_COMPARE(BaseDialog::shownMessages(), QStringList { "Apply Success!" });
+    QVERIFY(!rowText(J3).contains(QStringLiteral("Password error!")));
+
+    // A wrong old password: the row says so, and J4 keeps the password it had.
+    clickCell(J4, 2);
+    BaseDialog::clearShownMessages();
+    emit form->modifyApPassword({ { QStringLiteral("AuthPassword"), QStringLiteral("wrong-old") },
+                                    { QStringLiteral("ModifyPassword"), QStringLiteral("e2e-other-1") },
+                                    { QStringLiteral("Action"), QStringLiteral("QuickSetting") } },
+        false);
+    QTRY_VERIFY(rowText(J4).contains(QStringLiteral("Password error!")));
+    QCOMPARE(devices->ap(J4)->info().password, newPassword);
+    QVERIFY(BaseDialog::shownMessages().isEmpty());
+
+    // The device took the first change: the next scan answers to the new password.
+    QVERIFY(scan());
+    devices->setPasswordOfAll(newPassword);
+    form->setManagePassword(newPassword);
+    QVERIFY(triggerRowAction(J3, QStringLiteral("Reboot Device")));
+    QTRY_COMPARE(devices->ap(J3)->status(), Rebooting);
+}
+
+// apsim drops every datagram after the scan: the request goes unanswered.
+void TestOperationsE2e::droppedRepliesTimeOut()
+{
+    QVERIFY(startSim());
+    QVERIFY(scan());
+    QVERIFY(m_sim->stop());
+    delete m_sim;
+    m_sim = new ApSimProcess(this);
+    QVERIFY(startSim({ { QStringLiteral("drop"), 1 } }));
+    DeviceList *devices = m_window->deviceList();
+    QVERIFY(triggerRowAction(J3, QStringLiteral("Reboot Device")));
+    QVERIFY(m_sim->waitForLine(isRequest, 3000));
+    QCOMPARE(devices->ap(J3)->pendingAction(), RebootSystem);
+    QTRY_VERIFY(m_window->progressPanel()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rowText(J3).contains(QStringLiteral("Operation timeout!")), ReplyTimeoutMs + 3000);
+    QCOMPARE(devices->ap(J3)->pendingAction(), None);
+    QCOMPARE(devices->ap(J3)->status(), Idle);
+    m_window->rowOf(J3)->setChecked(true);
+    QVERIFY(m_window->rowOf(J3)->isChecked());
+    QCOMPARE(BaseDialog::shownMessages(), QStringList { "Are you sure to reboot the device?" });
+    QTRY_VERIFY(!m_window->progressPanel()->isVisible());
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    int exitCode = 0;
+    if (NetnsHarness::reexecInNamespaces(12, &exitCode))
+        return exitCode;
+    TestOperationsE2e test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_operations.moc"
