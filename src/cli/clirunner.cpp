@@ -587,6 +587,9 @@ void CliRunner::handleOutcome(const FleetOperations::Outcome &outcome)
     case FleetOperations::SendFailed:
         refuse(AdapterFailed);
         return;
+    case FleetOperations::NotServing: // no server check is set: ensureWebServer made sure of it
+        refuse(WebProcess::notServingMessage());
+        return;
     }
     // Devices without a file were reported with the plan; these are the ones whose request could
     // not be queued.
