@@ -32,6 +32,9 @@ constexpr int WebServerStartMs = 30000;
 constexpr int WebServerProbeMs = 1000;
 // Beyond a device's own reply wait, before a missing result counts as none.
 constexpr int ResultSlackMs = 3000;
+// Beyond the transition period, the collect period and the identity wait of a check's scan: the
+// scans a check may need (one that was busy when it fell due, then its own).
+constexpr int VerdictScans = 2;
 
 const QString NoActionable = QStringLiteral("No actionable AP selected!");
 const QString NoneChosen = QStringLiteral("Don't have chosen device to set!");
@@ -217,6 +220,10 @@ void CliRunner::startScan()
 void CliRunner::onCollected()
 {
     m_scan->stop();
+    // Later scans are the upgrade checks' (rescanNow); their verdicts come from the verifier.
+    if (m_listed)
+        return;
+    m_listed = true;
     awaitIdentities();
 }
 
@@ -550,6 +557,13 @@ void CliRunner::send()
     connect(m_center, &CommunicationCenter::apActionReturn, m_operations, &FleetOperations::onApActionReturn);
     m_progress = new OperationProgress(this);
     connect(m_progress, &OperationProgress::changed, this, &CliRunner::redrawProgress);
+    if (m_args.waitBack() && action() == RemoteUpgradeFW) {
+        m_verifier = new UpgradeVerifier(m_devices, this);
+        m_verifier->attach(m_operations, m_scan);
+        connect(m_verifier, &UpgradeVerifier::verified, this, &CliRunner::onVerified);
+        // After the verifier's own connection: its check exists when this runs.
+        connect(m_operations, &FleetOperations::upgradeAccepted, this, &CliRunner::onUpgradeAccepted);
+    }
     handleOutcome(m_sendStep());
 }
 
@@ -573,7 +587,7 @@ void CliRunner::handleOutcome(const FleetOperations::Outcome &outcome)
     case FleetOperations::SendFailed:
         refuse(AdapterFailed);
         return;
-    case FleetOperations::NotServing:
+    case FleetOperations::NotServing: // no server check is set: ensureWebServer made sure of it
         refuse(WebProcess::notServingMessage());
         return;
     }
@@ -616,7 +630,9 @@ void CliRunner::onDeviceEnd(MAC mac, APAction action, ActionResult res)
         m_version1Acknowledged = true;
     printResult(mac, CliOutput::actionResultText(res), !it->success, int(res));
     // A success starts the transition right after this signal.
-    if (it->success && m_args.waitBack() && hasTransition(this->action())) {
+    if (it->success && it->awaitingVerdict) {
+        // Ends with the check.
+    } else if (it->success && m_args.waitBack() && hasTransition(this->action())) {
         it->awaitingBack = true;
     } else {
         it->done = true;
@@ -649,7 +665,9 @@ void CliRunner::onSendsFinished()
         it->replied = true;
         it->success = true;
         printResult(it.key(), QStringLiteral("Sent (this device does not answer)"), false);
-        if (m_args.waitBack() && hasTransition(action()) && !it->ap->isStable()) {
+        if (it->awaitingVerdict) {
+            // Ends with the check.
+        } else if (m_args.waitBack() && hasTransition(action()) && !it->ap->isStable()) {
             it->awaitingBack = true;
         } else {
             it->done = true;
@@ -671,6 +689,56 @@ void CliRunner::onSendsFinished()
         checkDone();
     });
     m_waitTimer->start(AP::replyTimeoutMs() + ResultSlackMs);
+    checkDone();
+}
+
+// The device accepted its upgrade (before or after its result line): it now ends with its check,
+// which falls due a transition period later. A device without one ends with its transition.
+void CliRunner::onUpgradeAccepted(MAC mac)
+{
+    const auto it = m_tracked.find(mac);
+    if (it == m_tracked.end() || it->done || !m_verifier->isPending(mac))
+        return;
+    it->awaitingVerdict = true;
+    it->awaitingBack = false;
+    armVerdictDeadline();
+}
+
+// The last resort for checks that never settle (a version-1 device listed again whose firmware
+// number does not arrive): measured from the last accepted upgrade.
+void CliRunner::armVerdictDeadline()
+{
+    if (!m_verdictDeadline) {
+        m_verdictDeadline = new QTimer(this);
+        m_verdictDeadline->setSingleShot(true);
+        connect(m_verdictDeadline, &QTimer::timeout, this, [this]() {
+            for (auto it = m_tracked.begin(); it != m_tracked.end(); ++it) {
+                if (!it->awaitingVerdict)
+                    continue;
+                it->awaitingVerdict = false;
+                it->done = true;
+                printResult(it.key(), QStringLiteral("No verdict: its firmware number did not arrive"), true);
+                m_progress->finish(it.key(), false);
+            }
+            checkDone();
+        });
+    }
+    const qint64 ms = AP::transitionTimeMs()
+        + VerdictScans * (qint64(m_scan->collectIntervalMs()) + IdentityGraceMs) + ResultSlackMs;
+    m_verdictDeadline->start(int(qMin<qint64>(ms, INT_MAX)));
+}
+
+void CliRunner::onVerified(MAC mac, UpgradeVerifier::Verdict verdict, quint32 svn)
+{
+    const auto it = m_tracked.find(mac);
+    if (it == m_tracked.end() || !it->awaitingVerdict || verdict == UpgradeVerifier::Pending)
+        return;
+    it->awaitingVerdict = false;
+    it->awaitingBack = false;
+    it->done = true;
+    const bool upgraded = verdict == UpgradeVerifier::Upgraded;
+    printResult(mac, UpgradeVerifier::verdictText(verdict, svn), !upgraded);
+    m_progress->finish(mac, upgraded);
     checkDone();
 }
 
@@ -805,7 +873,11 @@ void CliRunner::printResult(MAC mac, const QString &result, bool failed, std::op
     m_failures = m_failures || failed;
     CliOutput::DeviceResult line;
     line.mac = macToString(mac, QStringLiteral(":"), true);
-    if (const QSharedPointer<AP> ap = m_devices ? m_devices->ap(mac) : QSharedPointer<AP>()) {
+    QSharedPointer<AP> ap = m_devices ? m_devices->ap(mac) : QSharedPointer<AP>();
+    // A device that a later scan no longer lists is named as it was.
+    if (!ap)
+        ap = m_tracked.value(mac).ap;
+    if (ap) {
         const APInfo info = ap->info();
         line.ip = info.ip;
         line.name = info.name;
@@ -887,6 +959,10 @@ void CliRunner::finish(int code)
     m_finished = true;
     if (m_waitTimer)
         m_waitTimer->stop();
+    if (m_verdictDeadline)
+        m_verdictDeadline->stop();
+    if (m_scan)
+        m_scan->stop();
     stopServing();
     m_out.flush();
     m_err.flush();

@@ -5,6 +5,7 @@
 #include "clioutput.h"
 #include "fleetoperations.h"
 #include "operationtargets.h"
+#include "upgradeverifier.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -35,6 +36,10 @@ class WebProcess;
 //   start ─> adapter ─> password(s) ─> scan ─> identities of version-1 devices ─┬─> list
 //                                                                               └─> refusals,
 //      plan, confirmation, [web server] ─> send ─> results ─> [serve, wait back] ─> finished
+//
+// An upgrade with --wait-back ends each device with its check (UpgradeVerifier): after the
+// transition period the runner scans again and prints "Upgraded to svn N", "Still on svn M" or
+// "Not seen since the upgrade"; only the first counts as a success.
 //
 // Results go to stdout, one line per device as they arrive; messages, the plan and the progress
 // line go to stderr.
@@ -73,6 +78,7 @@ private:
         bool replied = false;
         bool success = false;
         bool awaitingBack = false;
+        bool awaitingVerdict = false; // upgrade with --wait-back: the check after the transition
         bool done = false;
     };
 
@@ -96,6 +102,10 @@ private:
     void onDeviceEnd(MAC mac, APAction action, ActionResult res);
     void onDeviceStatus(MAC mac, APStatus status);
     void onSendsFinished();
+    // An upgraded device's check: back on the new firmware, on another one, or not seen.
+    void onVerified(MAC mac, UpgradeVerifier::Verdict verdict, quint32 svn);
+    void onUpgradeAccepted(MAC mac);
+    void armVerdictDeadline();
     void checkDone();
     void stopServing();
 
@@ -138,6 +148,9 @@ private:
     WebProcess *m_web = nullptr;
     bool m_webServerOurs = false;
     QTimer *m_waitTimer = nullptr;
+    UpgradeVerifier *m_verifier = nullptr;
+    QTimer *m_verdictDeadline = nullptr;
+    bool m_listed = false; // the first scan is over; later ones are the upgrade checks'
     QElapsedTimer m_scanClock;
 
     QString m_password;

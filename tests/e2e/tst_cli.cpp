@@ -115,6 +115,17 @@ QString resultOf(const Run &run, MAC mac)
     return QString();
 }
 
+// Every result line of a device, in order.
+QStringList resultsOf(const Run &run, MAC mac)
+{
+    QStringList lines;
+    for (const QString &line : run.outLines()) {
+        if (line.startsWith(text(mac) + QStringLiteral("  ")))
+            lines << line;
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestCliE2e : public QObject
@@ -153,6 +164,8 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void upgradeThroughTheWebServer();
+    void upgradeChecks_data();
+    void upgradeChecks();
 };
 
 bool TestCliE2e::startSim(const QJsonArray &devices)
@@ -637,6 +650,60 @@ void TestCliE2e::upgradeThroughTheWebServer()
             value.toObject().value(QStringLiteral("svn")).toInt());
     QCOMPARE(svn.value(text(J1)), 1000);
     QCOMPARE(svn.value(text(V1)), 905);
+}
+
+void TestCliE2e::upgradeChecks_data()
+{
+    QTest::addColumn<QStringList>("afterUpgrade");
+    QTest::addColumn<QStringList>("verdicts");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("new, old, away") << QStringList { QStringLiteral("new"), QStringLiteral("old"),
+        QStringLiteral("away") }
+                                    << QStringList { QStringLiteral("Upgraded to svn 1000"),
+                                           QStringLiteral("Still on svn 990"),
+                                           QStringLiteral("Not seen since the upgrade") }
+                                    << 1;
+    QTest::newRow("all back on the new svn")
+        << QStringList { QStringLiteral("new"), QStringLiteral("new") }
+        << QStringList { QStringLiteral("Upgraded to svn 1000"), QStringLiteral("Upgraded to svn 1000") }
+        << 0;
+}
+
+// upgrade --wait-back: JSON devices on svn 990 accept the catalogue's 1000; after a short
+// transition period the command scans again and ends every device with its check.
+void TestCliE2e::upgradeChecks()
+{
+    QFETCH(QStringList, afterUpgrade);
+    QFETCH(QStringList, verdicts);
+    QFETCH(int, exitCode);
+    if (!m_webServer)
+        QSKIP("the web application has no runtime or no node_modules: run scripts/setup, then build "
+              "tavrinel_webserver");
+    const QList<MAC> macs { J1, J2, J3 };
+    QJsonArray devices;
+    for (int i = 0; i < afterUpgrade.size(); ++i)
+        devices.append(device(QStringLiteral("json"), macs.at(i), QStringLiteral("10.77.9.%1").arg(i + 1),
+            { { QStringLiteral("svn"), 990 }, { QStringLiteral("afterUpgrade"), afterUpgrade.at(i) } }));
+    QVERIFY(startSim(devices));
+
+    // Devices are silent for 1.5 s after the upgrade: back well before a 3 s transition ends.
+    const Run run
+        = withPassword({ QStringLiteral("upgrade"), QStringLiteral("--all"), QStringLiteral("--yes"),
+            QStringLiteral("--wait-back"), QStringLiteral("--transition-seconds"), QStringLiteral("3") });
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.out + run.err));
+    QCOMPARE(run.outLines().size(), 2 * afterUpgrade.size());
+    for (int i = 0; i < afterUpgrade.size(); ++i) {
+        const QStringList lines = resultsOf(run, macs.at(i));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.first().endsWith(QStringLiteral("  Success")), qPrintable(run.out));
+        QVERIFY2(lines.last().startsWith(text(macs.at(i)) + QStringLiteral("  10.77.9.%1  ").arg(i + 1)),
+            qPrintable(run.out));
+        QVERIFY2(lines.last().endsWith(QStringLiteral("  ") + verdicts.at(i)), qPrintable(run.out));
+    }
+    // Every device fetched its file; the verdicts came from a scan after the upgrade.
+    QCOMPARE(
+        m_sim->linesWhere(QStringLiteral("event"), QStringLiteral("upgrade")).size(), afterUpgrade.size());
 }
 
 int main(int argc, char *argv[])
