@@ -5,6 +5,7 @@
 #include "apsimprocess.h"
 #include "mac.h"
 #include "netnsharness.h"
+#include "simdevices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QtTest>
 
 using namespace norvex::regist;
+using namespace norvex::regist::e2e;
 using norvex::regist::apsim::ApSimProcess;
 using norvex::regist::apsim::NetnsHarness;
 
@@ -35,20 +37,6 @@ const MAC V1 = 0x023000000001, V2 = 0x023000000002;
 const MAC BadJson = 0x024000000001, BadV1 = 0x024000000002;
 const QString Collect = QStringLiteral("2");
 constexpr int QuietMs = 1500;
-
-QString text(MAC mac)
-{
-    return macToString(mac, QStringLiteral(":"), true);
-}
-
-QJsonObject device(const QString &kind, MAC mac, const QString &ip, const QJsonObject &extra = {})
-{
-    QJsonObject d = extra;
-    d.insert(QStringLiteral("kind"), kind);
-    d.insert(QStringLiteral("mac"), text(mac));
-    d.insert(QStringLiteral("ip"), ip);
-    return d;
-}
 
 QJsonObject config(const QJsonArray &devices)
 {

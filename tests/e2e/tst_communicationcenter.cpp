@@ -6,6 +6,7 @@
 #include "firmwareserver.h"
 #include "mac.h"
 #include "netnsharness.h"
+#include "simdevices.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 using namespace norvex::regist;
+using namespace norvex::regist::e2e;
 using norvex::regist::apsim::ApSimProcess;
 using norvex::regist::apsim::NetnsHarness;
 
@@ -25,26 +27,6 @@ constexpr int SilentMs = 400;
 const MAC J1 = 0x021000000001, J2 = 0x021000000002, J3 = 0x021000000003;
 const MAC A1 = 0x022000000001, A2 = 0x022000000002;
 const MAC V1 = 0x023000000001, V2 = 0x023000000002, V3 = 0x023000000003;
-
-QString text(MAC mac)
-{
-    return macToString(mac, QStringLiteral(":"), true);
-}
-
-QString sha(const QString &secret)
-{
-    return QStringLiteral("sha256:")
-        + QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex());
-}
-
-QJsonObject device(const QString &kind, MAC mac, const QString &ip, const QJsonObject &extra = {})
-{
-    QJsonObject d = extra;
-    d.insert(QStringLiteral("kind"), kind);
-    d.insert(QStringLiteral("mac"), text(mac));
-    d.insert(QStringLiteral("ip"), ip);
-    return d;
-}
 
 // Three answering JSON devices (one without a 5 GHz radio and with a 2.4 GHz key), two
 // announcing devices and three version-1 devices on the harness's extra addresses.
@@ -345,7 +327,7 @@ void TestCommunicationCenterE2e::requestsReachTheListedDevices()
     QCOMPARE(json.keys(), expectedKeys);
     QCOMPARE(json.value(QStringLiteral("APMACLIST")).toArray(), macs);
     QCOMPARE(json.value(QStringLiteral("AuthPassword")).toString(),
-        sha(sent.value(QStringLiteral("AuthPassword")).toString()));
+        hashed(sent.value(QStringLiteral("AuthPassword")).toString()));
     for (const QString &key : expectedKeys) {
         if (key != QLatin1String("APMACLIST") && !key.startsWith(QLatin1String("WlanKey"))
             && key != QLatin1String("AuthPassword"))
@@ -388,7 +370,7 @@ void TestCommunicationCenterE2e::settingsAndPasswordChangeShowInLaterScans()
         1));
     QCOMPARE(replies(spy), (QList<Reply> { { J2, QuickSetting, Success } }));
     const QJsonObject logged = requests().last().value(QStringLiteral("json")).toObject();
-    QCOMPARE(logged.value(QStringLiteral("ModifyPassword")).toString(), sha(newPassword));
+    QCOMPARE(logged.value(QStringLiteral("ModifyPassword")).toString(), hashed(newPassword));
 
     // The old password is refused now, the new one accepted; the restore brings the old back.
     const QJsonObject reboot { { QStringLiteral("Action"), QStringLiteral("RebootSystem") },

@@ -7,12 +7,14 @@
 #include "mac.h"
 #include "netnsharness.h"
 #include "scancycle.h"
+#include "simdevices.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QtTest>
 
 using namespace norvex::regist;
+using namespace norvex::regist::e2e;
 using norvex::regist::apsim::ApSimProcess;
 using norvex::regist::apsim::NetnsHarness;
 
@@ -29,15 +31,6 @@ MAC jsonMac(int i)
 MAC version1Mac(int i)
 {
     return 0x027000000001ULL + MAC(i);
-}
-
-QJsonObject device(const QString &kind, MAC mac, const QString &ip, const QJsonObject &extra = {})
-{
-    QJsonObject d = extra;
-    d.insert(QStringLiteral("kind"), kind);
-    d.insert(QStringLiteral("mac"), macToString(mac));
-    d.insert(QStringLiteral("ip"), ip);
-    return d;
 }
 
 QJsonArray fleet()

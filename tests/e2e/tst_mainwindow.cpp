@@ -15,6 +15,7 @@
 #include "resourceinit.h"
 #include "rowattribute.h"
 #include "scancycle.h"
+#include "simdevices.h"
 #include "tablewidget.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QtTest>
 
 using namespace norvex::regist;
+using namespace norvex::regist::e2e;
 using norvex::regist::apsim::ApSimProcess;
 using norvex::regist::apsim::NetnsHarness;
 
@@ -40,20 +42,6 @@ const MAC A1 = 0x022000000001;
 const MAC V1 = 0x023000000001, V2 = 0x023000000002;
 constexpr int CollectMs = 1500;
 constexpr int QuietMs = 2500;
-
-QString text(MAC mac)
-{
-    return macToString(mac, QStringLiteral(":"), true);
-}
-
-QJsonObject device(const QString &kind, MAC mac, const QString &ip, const QJsonObject &extra = {})
-{
-    QJsonObject d = extra;
-    d.insert(QStringLiteral("kind"), kind);
-    d.insert(QStringLiteral("mac"), text(mac));
-    d.insert(QStringLiteral("ip"), ip);
-    return d;
-}
 
 QJsonObject config(const QJsonArray &devices)
 {

@@ -16,6 +16,7 @@
 #include "resourceinit.h"
 #include "rowattribute.h"
 #include "scancycle.h"
+#include "simdevices.h"
 #include "tablewidget.h"
 #include "webprocess.h"
 
@@ -32,6 +33,7 @@
 #include <QtTest>
 
 using namespace norvex::regist;
+using namespace norvex::regist::e2e;
 using norvex::regist::apsim::ApSimProcess;
 using norvex::regist::apsim::NetnsHarness;
 
@@ -67,17 +69,6 @@ const QString ChainStable = QStringLiteral("X_RQT201A_a_b_c_d_e_V1.0.400_f_g_Sta
 const QString Stable205 = QStringLiteral("X_RQT205A_a_b_c_d_e_V1.0.500_f_g_Stable.web");
 const QString Stable203 = QStringLiteral("X_RQT203A_a_b_c_d_e_V1.0.950_f_g_Stable.web");
 const QString Stable207 = QStringLiteral("X_RQT207A_a_b_c_d_e_V1.0.10_f_g_Stable.web");
-
-QString text(MAC mac)
-{
-    return macToString(mac, QStringLiteral(":"), true);
-}
-
-QString hashed(const QString &secret)
-{
-    return QStringLiteral("sha256:")
-        + QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex());
-}
 
 QByteArray firmwareBody(const QString &name)
 {

@@ -15,6 +15,7 @@
 #include "operationlog.h"
 #include "operationtargets.h"
 #include "scancycle.h"
+#include "simdevices.h"
 #include "upgradeverifier.h"
 
 #include <QCryptographicHash>
@@ -24,6 +25,7 @@
 #include <QtTest>
 
 using namespace norvex::regist;
+using namespace norvex::regist::e2e;
 using norvex::regist::apsim::ApSimProcess;
 using norvex::regist::apsim::NetnsHarness;
 
@@ -35,11 +37,6 @@ constexpr int TransitionMs = 1500;
 constexpr int CollectMs = 800;
 const MAC Fresh = 0x024000000001, Stale = 0x024000000002, Gone = 0x024000000003;
 const QString FileName = QStringLiteral("F_RQT201A_a_b_c_d_e_V2.0.1300_f_g_Stable.web");
-
-QString text(MAC mac)
-{
-    return macToString(mac, QStringLiteral(":"), true);
-}
 
 QJsonObject device(MAC mac, const QString &ip, const QString &afterUpgrade)
 {
