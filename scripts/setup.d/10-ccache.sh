@@ -1,0 +1,2 @@
+# Compiler cache: rebuilds after switching branches or work trees reuse earlier objects.
+want_pkg ccache
