@@ -144,6 +144,7 @@ void CommunicationCenter::startScan()
     m_unsupportedSenders.clear();
     m_tableFullLogged[0] = m_tableFullLogged[1] = false;
     m_textCutLogged = false;
+    m_textRepairedLogged = false;
     // Sends of an earlier scan still in the queue are counted for it no longer.
     m_countedSends.clear();
     m_diagnostics = ScanDiagnostics();
@@ -376,6 +377,13 @@ void CommunicationCenter::handleMessage(const DeviceMessage &message, bool jsonP
         qCWarning(lcProtocol).nospace()
             << "[text from device " << macToString(message.mac) << " cut to " << DeviceMessage::MaxTextLength
             << " characters; later cuts in this scan are not logged]";
+    }
+    if (message.textRepaired && !m_textRepairedLogged) {
+        m_textRepairedLogged = true;
+        qCWarning(lcProtocol).nospace()
+            << "[reply of device " << macToString(message.mac)
+            << " is not UTF-8; its invalid bytes were replaced; later ones in this "
+               "scan are not logged]";
     }
     QMap<MAC, APInfo> &table = jsonProtocol ? m_jsonAps : m_version1Aps;
     switch (message.kind) {

@@ -189,6 +189,7 @@ private:
     QSet<QString> m_unsupportedSenders;
     bool m_tableFullLogged[2] = { false, false };
     bool m_textCutLogged = false;
+    bool m_textRepairedLogged = false;
 
     bool m_discoveryRepeats = true;
     int m_repeatIntervalMs = DefaultRepeatIntervalMs;

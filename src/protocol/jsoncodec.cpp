@@ -143,8 +143,16 @@ DeviceMessage JsonCodec::readDeviceFrame(const QByteArray &datagram)
     const int length = (byteAt(datagram, 13) << 8) | byteAt(datagram, 14);
     if (datagram.size() - DeviceJsonHeaderSize != length)
         return message;
+    const QByteArray text = datagram.mid(DeviceJsonHeaderSize);
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(datagram.mid(DeviceJsonHeaderSize), &error);
+    QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error == QJsonParseError::IllegalUTF8String) {
+        // A device that writes its texts in another encoding is still a device: its invalid
+        // bytes become U+FFFD and the rest of the reply counts.
+        const QString decoded = QString::fromUtf8(text.constData(), text.size());
+        document = QJsonDocument::fromJson(decoded.toUtf8(), &error);
+        message.textRepaired = error.error == QJsonParseError::NoError;
+    }
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return message;
     const QJsonObject object = document.object();
