@@ -2,6 +2,7 @@
 // and the result lines, in the table, JSON and CSV formats.
 #include "clioutput.h"
 #include "csvwriter.h"
+#include "devicetexts.h"
 #include "plaintext.h"
 
 #include <QJsonArray>
@@ -316,6 +317,10 @@ void TestCliOutput::everyFormatKeepsNetworkTextsHarmless()
         }
         return true;
     };
+    // The texts the window's table shows are plain text too.
+    QVERIFY(harmless(DeviceTexts::nameText(info)) && harmless(DeviceTexts::deviceInfoText(info)));
+    QCOMPARE(DeviceTexts::nameText(info), PlainText::sanitized(name));
+    QVERIFY(!DeviceTexts::nameText(info).contains(QLatin1Char('\n')));
     for (const CliArguments::Format format : { CliArguments::Table, CliArguments::Csv, CliArguments::Json }) {
         const QString list = CliOutput::devices(rows, format);
         const QString line = CliOutput::resultLine(result, format, CliOutput::resultColumns({}, { name }));
