@@ -579,7 +579,7 @@ private slots:
         const int total = CommunicationCenter::MaxDevicesPerTable + 50;
         for (int i = 0; i < total; ++i) {
             devices.send(announcement(0x0E0000000000ULL + MAC(i)), kLocal, 41997);
-            if (i % 500 == 499) // within what the receive buffer holds
+            if (i % 100 == 99) // within what the receive buffer holds, even on a busy machine
                 QTRY_COMPARE(center.datagramsRead(), quint64(i + 1));
         }
         QTRY_COMPARE(center.datagramsRead(), quint64(total));
@@ -611,7 +611,7 @@ private slots:
         auto sendAll = [&](DeviceSocket &from, MAC first, int count) {
             for (int i = 0; i < count; ++i) {
                 from.send(announcement(first + MAC(i)), kLocal, 41997);
-                if (++sent % 500 == 0) // within what the receive buffer holds
+                if (++sent % 100 == 0) // within what the receive buffer holds, even on a busy machine
                     QTRY_COMPARE(center.datagramsRead(), sent);
             }
             QTRY_COMPARE(center.datagramsRead(), sent);

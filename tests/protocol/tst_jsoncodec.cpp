@@ -260,6 +260,13 @@ private slots:
         QCOMPARE(m.info.ssid2g, QStringLiteral("guest"));
         QCOMPARE(m.info.svn, 1201u);
         QCOMPARE(m.info.channel5g, 44);
+
+        // An action reply with such bytes in a text of its own still reports its result.
+        const DeviceMessage reply = JsonCodec::readDeviceFrame(
+            jsonFrame("{\"Action\":\"RebootSystem\",\"Result\":\"1\",\"Note\":\"" + name + "\"}"));
+        QCOMPARE(reply.kind, DeviceMessage::ActionReply);
+        QCOMPARE(reply.action, RebootSystem);
+        QCOMPARE(reply.result, PasswordError);
     }
 
     void actionReply_data()
