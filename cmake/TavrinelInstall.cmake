@@ -96,18 +96,21 @@ function(tavrinel_install_docs)
         RENAME ${CPACK_PACKAGE_NAME})
     if(TAVRINEL_NODE_EXECUTABLE)
         set(qt_copyright /usr/share/doc/qttranslations5-l10n/copyright)
-        install(CODE "
-            set(doc "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME}")
-            file(MAKE_DIRECTORY "\${doc}")
-            execute_process(COMMAND "${TAVRINEL_NODE_EXECUTABLE}" "${packaging}/debian-copyright.js"
-                "${out}/copyright.head"
-                "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TAVRINEL_INSTALL_APPDIR}/webserver/node_modules"
-                "\${doc}/copyright" "${qt_copyright}"
+        set(node "${TAVRINEL_NODE_EXECUTABLE}")
+        set(docdir "${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME}")
+        set(modules "${TAVRINEL_INSTALL_APPDIR}/webserver/node_modules")
+        string(CONFIGURE [[
+            set(doc "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/@docdir@")
+            file(MAKE_DIRECTORY "${doc}")
+            execute_process(COMMAND "@node@" "@packaging@/debian-copyright.js" "@out@/copyright.head"
+                "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/@modules@" "${doc}/copyright" "@qt_copyright@"
                 RESULT_VARIABLE rc)
             if(NOT rc EQUAL 0)
                 message(FATAL_ERROR "writing the copyright file failed")
             endif()
-            file(CHMOD "\${doc}/copyright" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)")
+            file(CHMOD "${doc}/copyright" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+            ]] code @ONLY)
+        install(CODE "${code}")
     else()
         message(WARNING "node.js not found: no copyright file in the install")
     endif()
@@ -120,10 +123,10 @@ set(CPACK_PACKAGE_NAME tavrinel)
 set(CPACK_PACKAGE_VENDOR "Pellwyn")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Find, configure and upgrade the access points of a small wireless network")
-set(CPACK_PACKAGE_DESCRIPTION "Tavrinel finds the access points on the local network segment by UDP multicast,
-lists them in a sortable table and acts on one of them or a ticked group: reboot,
-factory restore, firmware upgrade from a local web server, quick settings and a
-change of the management password.")
+set(CPACK_PACKAGE_DESCRIPTION "Tavrinel finds the access points on the local network segment by UDP
+multicast, lists them in a sortable table and acts on one of them or a ticked
+group: reboot, factory restore, firmware upgrade from a local web server, quick
+settings and a change of the management password.")
 set(CPACK_PACKAGE_CONTACT "Pellwyn <tavrinel@norvex.invalid>")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY tavrinel)
 set(CPACK_GENERATOR DEB)
@@ -138,3 +141,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "nodejs (>= 18)")
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Installed-Size as dpkg counts it (CPack's own counts folders as 4 KiB and follows links).
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/deb-installed-size.cmake)

@@ -45,7 +45,9 @@ else()
         REGEX "/\\.git$" EXCLUDE
         REGEX "~$" EXCLUDE
         REGEX "/[^/]*([Rr][Ee][Aa][Dd][Mm][Ee]|[Hh][Ii][Ss][Tt][Oo][Rr][Yy]|[Cc][Hh][Aa][Nn][Gg][Ee][Ll][Oo][Gg]|GOVERNANCE|CONTRIBUTING|SECURITY|DISTRIBUTION|transports|[0-9-]+)\\.(md|markdown)$" EXCLUDE
-        REGEX "\\.(map|d\\.ts)$" EXCLUDE
+        REGEX "\\.(map|d\\.ts|d\\.mts|d\\.cts)$" EXCLUDE
+        REGEX "/node_modules/(@[^/]+/)?[^/]+/(test\\.js|example\\.html|component\\.json|bower\\.json)$" EXCLUDE
+        REGEX "/node_modules/(@[^/]+/)?[^/]+/(assets|img|screenshots)/[^/]+\\.png$" EXCLUDE
         REGEX "/(Makefile|Gruntfile\\.js|appveyor\\.yml|tsconfig\\.json)$" EXCLUDE)
     if(NOT WIN32)
         # npm leaves whatever mode the tarballs had: scripts (a #! line) are executable,
