@@ -110,15 +110,16 @@ int main(int argc, char **argv)
         paintMs.push_back(clock.nsecsElapsed() / 1e6);
     }
     if (table.model()->rowCount() != count) {
-        QTextStream(stderr) << "bench: " << table.model()->rowCount() << " rows for " << count << " devices\n";
+        QTextStream(stderr) << "bench: " << table.model()->rowCount() << " rows for " << count
+                            << " devices\n";
         return 1;
     }
 
     std::vector<double> sortMs;
     std::vector<double> sortCpuMs;
-    const int columns[] = { DeviceTableModel::IpColumn, DeviceTableModel::ChannelColumn,
-        DeviceTableModel::NameColumn, DeviceTableModel::MacColumn, DeviceTableModel::InfoColumn,
-        DeviceTableModel::ClientColumn };
+    const int columns[]
+        = { DeviceTableModel::IpColumn, DeviceTableModel::ChannelColumn, DeviceTableModel::NameColumn,
+              DeviceTableModel::MacColumn, DeviceTableModel::InfoColumn, DeviceTableModel::ClientColumn };
     for (int round = 0; round < rounds; ++round) {
         const int column = columns[round % std::size(columns)];
         const std::clock_t cpu = std::clock();

@@ -12,14 +12,14 @@
 //                              "Scan Devices" to the last CSID reply, 500 version-1 devices
 #include "apsimprocess.h"
 #include "devicelist.h"
+#include "devicetablemodel.h"
+#include "devicetableview.h"
 #include "mainwidget.h"
 #include "metatypes.h"
 #include "netnsharness.h"
 #include "networkinterfacesmanager.h"
 #include "resourceinit.h"
 #include "scancycle.h"
-#include "devicetablemodel.h"
-#include "devicetableview.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -258,9 +258,9 @@ bool Bench::rebuild(int devices, int rounds, bool sortToo)
     print(QStringLiteral("rss_mb_") + n, rssMb());
     DeviceTableView *table = m_window->tableView();
     std::vector<double> sortMs;
-    const int columns[] = { DeviceTableModel::IpColumn, DeviceTableModel::ChannelColumn,
-        DeviceTableModel::NameColumn, DeviceTableModel::MacColumn, DeviceTableModel::InfoColumn,
-        DeviceTableModel::ClientColumn };
+    const int columns[]
+        = { DeviceTableModel::IpColumn, DeviceTableModel::ChannelColumn, DeviceTableModel::NameColumn,
+              DeviceTableModel::MacColumn, DeviceTableModel::InfoColumn, DeviceTableModel::ClientColumn };
     QElapsedTimer clock;
     for (int round = 0; round < 2 * int(std::size(columns)); ++round) {
         const int column = columns[round % std::size(columns)];

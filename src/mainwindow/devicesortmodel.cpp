@@ -32,7 +32,7 @@ void DeviceSortModel::sort(int column, Qt::SortOrder order)
     m_numbers.assign(size_t(rows), 0);
     m_texts.clear();
     m_textKeys = false;
-    QCollator collator{ QLocale() };
+    QCollator collator { QLocale() };
     for (int row = 0; row < rows; ++row) {
         const QVariant key = source->index(row, column).data(sortRole());
         if (key.userType() == QMetaType::QString) {

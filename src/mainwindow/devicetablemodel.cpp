@@ -192,8 +192,8 @@ void DeviceTableModel::setAllChecked(bool checked)
         row.checked = value;
     }
     if (changed)
-        emit dataChanged(createIndex(0, CheckColumn), createIndex(m_rows.size() - 1, CheckColumn),
-            { Qt::CheckStateRole });
+        emit dataChanged(
+            createIndex(0, CheckColumn), createIndex(m_rows.size() - 1, CheckColumn), { Qt::CheckStateRole });
 }
 
 bool DeviceTableModel::toggleChecked(int index)
@@ -235,7 +235,8 @@ void DeviceTableModel::setUpgradeCheckSource(std::function<QString(MAC)> source)
 {
     m_upgradeCheck = std::move(source);
     if (!m_rows.isEmpty())
-        emit dataChanged(createIndex(0, 0), createIndex(m_rows.size() - 1, ColumnCount - 1), { Qt::ToolTipRole });
+        emit dataChanged(
+            createIndex(0, 0), createIndex(m_rows.size() - 1, ColumnCount - 1), { Qt::ToolTipRole });
 }
 
 void DeviceTableModel::refreshDevice(MAC mac)

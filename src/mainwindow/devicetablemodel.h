@@ -104,7 +104,8 @@ public:
 
 private slots:
     void onStatusChanged(norvex::regist::APStatus status);
-    void onEndAction(norvex::regist::MAC mac, norvex::regist::APAction action, norvex::regist::ActionResult res);
+    void onEndAction(
+        norvex::regist::MAC mac, norvex::regist::APAction action, norvex::regist::ActionResult res);
 
 private:
     struct Row

@@ -141,15 +141,16 @@ void DeviceTableView::onCellClicked(const QModelIndex &index)
 
 bool DeviceTableView::isOverUpdateButton(const QModelIndex &index, const QPoint &pos) const
 {
-    return index.isValid() && index.column() == DeviceTableModel::InfoColumn && ButtonsDelegate::hasButton(index)
-        && updateButtonRect(visualRect(index)).contains(pos);
+    return index.isValid() && index.column() == DeviceTableModel::InfoColumn
+        && ButtonsDelegate::hasButton(index) && updateButtonRect(visualRect(index)).contains(pos);
 }
 
 bool DeviceTableView::toggleCheck(int row)
 {
     if (!m_devices)
         return false;
-    const QModelIndex source = m_sortModel->mapToSource(m_sortModel->index(row, DeviceTableModel::CheckColumn));
+    const QModelIndex source
+        = m_sortModel->mapToSource(m_sortModel->index(row, DeviceTableModel::CheckColumn));
     return m_devices->toggleChecked(source.row());
 }
 

@@ -5,6 +5,7 @@
 #include "buttonstyle.h"
 #include "communicationcenter.h"
 #include "devicelist.h"
+#include "devicetableview.h"
 #include "firmwaremanager.h"
 #include "mainwindowlog.h"
 #include "networkinterfacesmanager.h"
@@ -12,7 +13,6 @@
 #include "scancycle.h"
 #include "scanstatusline.h"
 #include "switchlanguagecomobobox.h"
-#include "devicetableview.h"
 #include "ui_mainwidget.h"
 #include "windowedges.h"
 

@@ -5,12 +5,12 @@
 #include "basedialog.h"
 #include "basesettingwidget.h"
 #include "devicelist.h"
+#include "devicetablemodel.h"
+#include "devicetableview.h"
 #include "mac.h"
 #include "managepassword.h"
 #include "networkinterfacesmanager.h"
 #include "scancycle.h"
-#include "devicetablemodel.h"
-#include "devicetableview.h"
 #include "ui_mainwidget.h"
 
 #include <QMenu>

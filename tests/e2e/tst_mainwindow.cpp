@@ -7,6 +7,8 @@
 #include "basesettingwidget.h"
 #include "communicationcenter.h"
 #include "devicelist.h"
+#include "devicetablemodel.h"
+#include "devicetableview.h"
 #include "firmwaremanager.h"
 #include "mac.h"
 #include "mainwidget.h"
@@ -15,8 +17,6 @@
 #include "resourceinit.h"
 #include "scancycle.h"
 #include "simdevices.h"
-#include "devicetablemodel.h"
-#include "devicetableview.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -350,7 +350,8 @@ void TestMainWindowE2e::tableThroughAccessibility()
         const QString name = m_window->deviceList()->ap(mac)->info().name;
         QAccessibleInterface *cell = grid->cellAt(row, 1);
         QVERIFY(cell);
-        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Select ") + (name.isEmpty() ? text(mac) : name));
+        QCOMPARE(
+            cell->text(QAccessible::Name), QStringLiteral("Select ") + (name.isEmpty() ? text(mac) : name));
         QVERIFY(cell->state().checkable);
         QVERIFY(cell->state().checked);
     }
@@ -392,7 +393,8 @@ void TestMainWindowE2e::keyboardMovesTheForm()
         QCOMPARE(form->apInfo().mac, APInfo().mac);
     QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(table->currentIndex().row(), 0);
-    QCOMPARE(form->apInfo().mac, table->macAt(0) == V1 || table->macAt(0) == V2 ? APInfo().mac : table->macAt(0));
+    QCOMPARE(
+        form->apInfo().mac, table->macAt(0) == V1 || table->macAt(0) == V2 ? APInfo().mac : table->macAt(0));
 }
 
 // Tooltips of the rows show when the mouse rests on them.

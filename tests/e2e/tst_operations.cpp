@@ -7,6 +7,8 @@
 #include "basedialog.h"
 #include "basesettingwidget.h"
 #include "devicelist.h"
+#include "devicetablemodel.h"
+#include "devicetableview.h"
 #include "firmwaremanager.h"
 #include "mac.h"
 #include "mainwidget.h"
@@ -16,8 +18,6 @@
 #include "resourceinit.h"
 #include "scancycle.h"
 #include "simdevices.h"
-#include "devicetablemodel.h"
-#include "devicetableview.h"
 #include "webprocess.h"
 
 #include <QAction>

@@ -368,7 +368,8 @@ private slots:
         ap->startAction(RebootSystem);
         ap->onAPReturnAction(RebootSystem, PasswordError);
         for (int column : { 0, 2, 4, 5, 6 })
-            QCOMPARE(t.data(0, column, Qt::ToolTipRole).toString(), QStringLiteral("Password error!\nStill on svn 1100"));
+            QCOMPARE(t.data(0, column, Qt::ToolTipRole).toString(),
+                QStringLiteral("Password error!\nStill on svn 1100"));
         check.clear();
         QCOMPARE(t.data(0, 4, Qt::ToolTipRole).toString(), QStringLiteral("Password error!"));
 
@@ -395,7 +396,8 @@ private slots:
         busy->setStatus(Upgrading);
         t.add(busy, false);
         QCOMPARE(t.data(1, 2, Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::white));
-        QCOMPARE(t.data(1, 7, DeviceTableModel::UpdateButtonTextRole).toString(), QStringLiteral("Being upgraded"));
+        QCOMPARE(t.data(1, 7, DeviceTableModel::UpdateButtonTextRole).toString(),
+            QStringLiteral("Being upgraded"));
         QVERIFY(!(t.view.model()->index(1, 1).flags() & Qt::ItemIsUserCheckable));
         t.model.setChecked(kMac + 1, true);
         QVERIFY(!t.model.isChecked(kMac + 1));
@@ -470,7 +472,8 @@ private slots:
         QCOMPARE(t.text(0, 7), QStringLiteral("<Password error!>"));
         QCOMPARE(t.data(0, 2, Qt::ToolTipRole).toString(), QStringLiteral("<Password error!>"));
         QCOMPARE(t.text(1, 7), QStringLiteral("<Being restarted>"));
-        QCOMPARE(t.data(2, 7, DeviceTableModel::UpdateButtonTextRole).toString(), QStringLiteral("<Being upgraded>"));
+        QCOMPARE(t.data(2, 7, DeviceTableModel::UpdateButtonTextRole).toString(),
+            QStringLiteral("<Being upgraded>"));
         QCOMPARE(t.text(3, 5), QStringLiteral("<Auto>"));
         QCOMPARE(t.data(0, 1, Qt::AccessibleTextRole).toString(), QStringLiteral("<Select %1>").arg("hall"));
         QCoreApplication::removeTranslator(&marking);

@@ -224,10 +224,12 @@ private slots:
         // Client: the version-1 row has no count; the three JSON rows show 0 clients.
         f.clickHeader(6);
         QCOMPARE(f.column(4),
-            QStringList({ "00:1A:2B:3C:4D:03", "00:1A:2B:3C:4D:04", "00:1A:2B:3C:4D:01", "00:1A:2B:3C:4D:02" }));
+            QStringList(
+                { "00:1A:2B:3C:4D:03", "00:1A:2B:3C:4D:04", "00:1A:2B:3C:4D:01", "00:1A:2B:3C:4D:02" }));
         f.clickHeader(6);
         QCOMPARE(f.column(4),
-            QStringList({ "00:1A:2B:3C:4D:04", "00:1A:2B:3C:4D:01", "00:1A:2B:3C:4D:02", "00:1A:2B:3C:4D:03" }));
+            QStringList(
+                { "00:1A:2B:3C:4D:04", "00:1A:2B:3C:4D:01", "00:1A:2B:3C:4D:02", "00:1A:2B:3C:4D:03" }));
     }
 
     void checkCellClick()
@@ -238,8 +240,9 @@ private slots:
         QStringList log;
         connect(&f.view, &DeviceTableView::cellClicked, this,
             [&](MAC m, int c) { log << QStringLiteral("cell %1,%2").arg(macToString(m)).arg(c); });
-        connect(&f.view, &DeviceTableView::checkCellClicked, this,
-            [&](MAC m) { log << QStringLiteral("tick %1 %2").arg(macToString(m)).arg(f.model.isChecked(m)); });
+        connect(&f.view, &DeviceTableView::checkCellClicked, this, [&](MAC m) {
+            log << QStringLiteral("tick %1 %2").arg(macToString(m)).arg(f.model.isChecked(m));
+        });
         const QString cell = QStringLiteral("cell %1,1").arg(macToString(mac));
         const QString tick = QStringLiteral("tick %1 ").arg(macToString(mac));
 
@@ -270,8 +273,9 @@ private slots:
         f.clickHeader(3); // 9.255.255.255 (kBase + 2) first
         log.clear();
         f.click(f.cellRect(f.view.rowOf(kBase + 3), 1).center());
-        QCOMPARE(log, QStringList({ QStringLiteral("cell %1,1").arg(macToString(kBase + 3)),
-                          QStringLiteral("tick %1 1").arg(macToString(kBase + 3)) }));
+        QCOMPARE(log,
+            QStringList({ QStringLiteral("cell %1,1").arg(macToString(kBase + 3)),
+                QStringLiteral("tick %1 1").arg(macToString(kBase + 3)) }));
         QVERIFY(f.model.isChecked(kBase + 3));
     }
 
@@ -441,10 +445,12 @@ private slots:
         QTest::addColumn<MAC>("mac");
         QTest::addColumn<QStringList>("texts");
         const QStringList tail = { "-", "Open web page", "Copy MAC", "Copy IP" };
-        QTest::newRow("json, newest firmware") << J1 << QStringList({ "Reboot Device", "Restore Factory" }) + tail;
+        QTest::newRow("json, newest firmware")
+            << J1 << QStringList({ "Reboot Device", "Restore Factory" }) + tail;
         QTest::newRow("json, older firmware") << J2 << QStringList({ "Update Firmware" }) + tail;
         QTest::newRow("json, no firmware file") << J5 << QStringList({ "Update Firmware" }) + tail;
-        QTest::newRow("announce only, newest") << J6 << QStringList({ "Reboot Device", "Restore Factory" }) + tail;
+        QTest::newRow("announce only, newest")
+            << J6 << QStringList({ "Reboot Device", "Restore Factory" }) + tail;
         QTest::newRow("version 1, older firmware") << V1 << QStringList({ "Update Firmware" }) + tail;
         QTest::newRow("version 1, newest firmware") << V2 << QStringList({ "Update Firmware" }) + tail;
     }

@@ -4,11 +4,14 @@
 //
 // Constructing the window opens the communication center's sockets and starts the web server,
 // so the test runs in a network namespace of its own (it re-runs itself under unshare -n).
+#include "ap.h"
 #include "apinfo.h"
 #include "applicationidentity.h"
 #include "basedialog.h"
 #include "clippedtexts.h"
 #include "devicelist.h"
+#include "devicetablemodel.h"
+#include "devicetableview.h"
 #include "mac.h"
 #include "mainwidget.h"
 #include "metatypes.h"
@@ -16,8 +19,6 @@
 #include "resourceinit.h"
 #include "rowattribute.h"
 #include "scancycle.h"
-#include "devicetablemodel.h"
-#include "devicetableview.h"
 #include "translatormanager.h"
 #include "webprocess.h"
 #include "windowedges.h"
@@ -92,7 +93,10 @@ QString channelText(const DeviceTableView *table, int row)
 
 QString buttonText(const DeviceTableView *table, int row)
 {
-    return table->model()->index(row, DeviceTableModel::InfoColumn).data(DeviceTableModel::UpdateButtonTextRole).toString();
+    return table->model()
+        ->index(row, DeviceTableModel::InfoColumn)
+        .data(DeviceTableModel::UpdateButtonTextRole)
+        .toString();
 }
 
 } // namespace
@@ -454,6 +458,18 @@ void TestMainWidget::languageSwitchReachesEverything()
         }
     }
     QCOMPARE(autoCells, 2); // the JSON device on channel 0 and the version-1 device
+
+    // A failed row names its failure in the language now in force, though the list was made
+    // before the switch.
+    const QSharedPointer<AP> failed = m_window->deviceList()->ap(table->macAt(0));
+    if (failed->lastResult() == Success) {
+        failed->startAction(QuickSetting);
+        failed->onAPReturnAction(QuickSetting, PasswordError);
+    }
+    QCOMPARE(table->model()->index(0, DeviceTableModel::NameColumn).data(Qt::ToolTipRole).toString(),
+        tr("Password error!"));
+    QCOMPARE(table->model()->index(0, DeviceTableModel::CheckColumn).data(Qt::AccessibleTextRole).toString(),
+        tr("Select %1").arg(failed->info().name));
     QVERIFY(buttons >= 2);
     QCOMPARE(channelText(table, 0), tr("Auto") + QStringLiteral("/") + tr("Auto"));
 

@@ -15,10 +15,10 @@
 #include "basedialog.h"
 #include "basesettingwidget.h"
 #include "changepassworddialog.h"
+#include "devicetableview.h"
 #include "mainwidget.h"
 #include "networkinterfacesmanager.h"
 #include "scancycle.h"
-#include "devicetableview.h"
 #include "translatormanager.h"
 
 #include <QComboBox>
