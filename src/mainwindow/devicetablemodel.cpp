@@ -28,12 +28,26 @@ bool showsResult(int column)
 
 quint32 ipToUInt(const QString &ip)
 {
+    // Parts made of digits only are read here; anything else as QString::toUInt reads it.
     quint32 value = 0;
-    const QStringList parts = ip.split(QLatin1Char('.'), Qt::KeepEmptyParts);
-    for (const QString &part : parts) {
-        bool ok = false;
-        const uint number = part.toUInt(&ok);
-        value = value * 256u + (ok ? number : 0u);
+    const int length = ip.size();
+    int start = 0;
+    while (start <= length) {
+        int end = ip.indexOf(QLatin1Char('.'), start);
+        if (end < 0)
+            end = length;
+        quint64 number = 0;
+        bool ok = end > start && end - start <= 10;
+        for (int i = start; ok && i < end; ++i) {
+            const ushort c = ip.at(i).unicode();
+            ok = c >= '0' && c <= '9';
+            number = number * 10 + (c - '0');
+        }
+        ok = ok && number <= 0xFFFFFFFFu;
+        if (!ok && end > start)
+            number = QStringRef(&ip, start, end - start).toUInt(&ok);
+        value = value * 256u + (ok ? quint32(number) : 0u);
+        start = end + 1;
     }
     return value;
 }
@@ -46,7 +60,8 @@ DeviceTableModel::DeviceTableModel(const DeviceList *devices, QObject *parent)
 
 DeviceTableModel::~DeviceTableModel()
 {
-    detachAll();
+    for (const QSharedPointer<AP> &ap : qAsConst(m_attached))
+        disconnect(ap.data(), nullptr, this, nullptr);
 }
 
 int DeviceTableModel::rowCount(const QModelIndex &parent) const
@@ -69,34 +84,58 @@ void DeviceTableModel::clear()
     if (m_rows.isEmpty())
         return;
     beginResetModel();
-    detachAll();
-    endResetModel();
-}
-
-void DeviceTableModel::detachAll()
-{
-    for (const Row &row : qAsConst(m_rows))
-        disconnect(row.ap.data(), nullptr, this, nullptr);
     m_rows.clear();
     m_rowOfMac.clear();
     m_rowOfAp.clear();
+    endResetModel();
+}
+
+namespace {
+
+template<typename Key>
+int findRow(const QVector<QPair<Key, int>> &index, Key key)
+{
+    const auto it = std::lower_bound(index.cbegin(), index.cend(), key,
+        [](const QPair<Key, int> &entry, Key wanted) { return entry.first < wanted; });
+    return it != index.cend() && it->first == key ? it->second : -1;
+}
+
+template<typename Key>
+bool hasDuplicates(const QVector<QPair<Key, int>> &index)
+{
+    return std::adjacent_find(index.cbegin(), index.cend(),
+               [](const QPair<Key, int> &a, const QPair<Key, int> &b) { return a.first == b.first; })
+        != index.cend();
+}
+
+} // namespace
+
+int DeviceTableModel::rowOf(MAC mac) const
+{
+    return findRow(m_rowOfMac, mac);
+}
+
+int DeviceTableModel::rowOfAp(const QObject *ap) const
+{
+    return findRow(m_rowOfAp, ap);
 }
 
 void DeviceTableModel::setEntries(const QVector<DeviceList::Entry> &entries)
 {
     beginResetModel();
-    detachAll();
+    m_rows.clear();
     m_rows.reserve(entries.size());
+    m_rowOfMac.clear();
     m_rowOfMac.reserve(entries.size());
+    m_rowOfAp.clear();
     m_rowOfAp.reserve(entries.size());
     for (const DeviceList::Entry &entry : entries) {
-        if (!entry.ap || m_rowOfMac.contains(entry.mac) || m_rowOfAp.contains(entry.ap.data()))
+        if (!entry.ap)
             continue;
         Row row;
         row.mac = entry.mac;
         row.ap = entry.ap;
         row.shown = entry.ap->info();
-        row.macText = macToString(row.shown.mac);
         row.ipKey = ipToUInt(row.shown.ip);
         row.hasButton = !(row.shown.jsonProtocol && entry.latestFirmware);
         // A new row shows the device's last result; only after a success its status.
@@ -104,12 +143,41 @@ void DeviceTableModel::setEntries(const QVector<DeviceList::Entry> &entries)
         const APStatus status = entry.ap->status();
         row.resultShown = last != Success;
         row.shownStatus = last == Success && isKnownStatus(status) ? status : Idle;
-        const int index = m_rows.size();
-        m_rowOfMac.insert(row.mac, index);
-        m_rowOfAp.insert(entry.ap.data(), index);
-        connect(entry.ap.data(), &AP::statusChanged, this, &DeviceTableModel::onStatusChanged);
-        connect(entry.ap.data(), &AP::endAction, this, &DeviceTableModel::onEndAction);
+        m_rowOfMac.append(qMakePair(row.mac, m_rows.size()));
+        m_rowOfAp.append(qMakePair(static_cast<const QObject *>(entry.ap.data()), m_rows.size()));
         m_rows.append(std::move(row));
+    }
+    std::sort(m_rowOfMac.begin(), m_rowOfMac.end());
+    std::sort(m_rowOfAp.begin(), m_rowOfAp.end());
+    if (hasDuplicates(m_rowOfMac) || hasDuplicates(m_rowOfAp)) {
+        // A device listed twice is shown once, at its first place.
+        QVector<DeviceList::Entry> unique;
+        QVector<MAC> macs;
+        QVector<const AP *> aps;
+        for (const DeviceList::Entry &entry : entries) {
+            if (!entry.ap || macs.contains(entry.mac) || aps.contains(entry.ap.data()))
+                continue;
+            macs.append(entry.mac);
+            aps.append(entry.ap.data());
+            unique.append(entry);
+        }
+        endResetModel();
+        setEntries(unique);
+        return;
+    }
+
+    // Devices listed again keep their connections; the others lose them.
+    for (const QSharedPointer<AP> &ap : qAsConst(m_attached)) {
+        if (rowOfAp(ap.data()) < 0)
+            disconnect(ap.data(), nullptr, this, nullptr);
+    }
+    m_attached.clear();
+    m_attached.reserve(m_rows.size());
+    for (const Row &row : qAsConst(m_rows)) {
+        connect(row.ap.data(), &AP::statusChanged, this, &DeviceTableModel::onStatusChanged,
+            Qt::UniqueConnection);
+        connect(row.ap.data(), &AP::endAction, this, &DeviceTableModel::onEndAction, Qt::UniqueConnection);
+        m_attached.append(row.ap);
     }
     endResetModel();
 }
@@ -126,8 +194,10 @@ QSharedPointer<AP> DeviceTableModel::apAt(int row) const
 
 QList<MAC> DeviceTableModel::macs() const
 {
-    QList<MAC> list = m_rowOfMac.keys();
-    std::sort(list.begin(), list.end());
+    QList<MAC> list;
+    list.reserve(m_rowOfMac.size());
+    for (const auto &entry : m_rowOfMac)
+        list.append(entry.first);
     return list;
 }
 
@@ -259,7 +329,7 @@ void DeviceTableModel::emitRowChanged(int row)
 
 void DeviceTableModel::onStatusChanged(APStatus status)
 {
-    const int index = m_rowOfAp.value(sender(), -1);
+    const int index = rowOfAp(sender());
     if (index < 0)
         return;
     Row &row = m_rows[index];
@@ -273,7 +343,7 @@ void DeviceTableModel::onStatusChanged(APStatus status)
 
 void DeviceTableModel::onEndAction(MAC, APAction action, ActionResult res)
 {
-    const int index = m_rowOfAp.value(sender(), -1);
+    const int index = rowOfAp(sender());
     if (index < 0)
         return;
     Row &row = m_rows[index];
@@ -352,7 +422,8 @@ QVariant DeviceTableModel::sortKey(const Row &row, int column) const
     case IpColumn:
         return quint64(row.ipKey);
     case MacColumn:
-        return row.macText;
+        // The texts have one form and width: their order is that of the numbers.
+        return quint64(row.mac);
     case ChannelColumn:
         // Read as unsigned: two channels (-1) and no channel sort after every single channel.
         return quint64(quint32(DeviceTexts::channelKey(row.shown)));
@@ -383,7 +454,7 @@ QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
         case IpColumn:
             return row.shown.ip;
         case MacColumn:
-            return row.macText;
+            return macToString(row.mac);
         case ChannelColumn:
             return DeviceTexts::channelText(row.shown);
         case ClientColumn:
@@ -397,7 +468,7 @@ QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
         }
     case Qt::AccessibleTextRole:
         if (column == CheckColumn)
-            return QObject::tr("Select %1").arg(row.shown.name.isEmpty() ? row.macText : row.shown.name);
+            return QObject::tr("Select %1").arg(row.shown.name.isEmpty() ? macToString(row.mac) : row.shown.name);
         if (column == InfoColumn && row.hasButton)
             return data(index, UpdateButtonTextRole);
         return QVariant();

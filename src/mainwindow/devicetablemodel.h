@@ -4,7 +4,7 @@
 #include "devicelist.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
+#include <QPair>
 #include <QSharedPointer>
 #include <QVector>
 
@@ -70,7 +70,7 @@ public:
     void clear();
 
     // The row of a listed device, or -1; the device of a row, or InvalidMac.
-    int rowOf(MAC mac) const { return m_rowOfMac.value(mac, -1); }
+    int rowOf(MAC mac) const;
     MAC macAt(int row) const;
     QSharedPointer<AP> apAt(int row) const;
     // The listed MACs in ascending order.
@@ -112,7 +112,6 @@ private:
     {
         MAC mac = InvalidMac;
         QSharedPointer<AP> ap;
-        QString macText;
         quint32 ipKey = 0;
         // The record as the row lists it: name and channels change in the cells only after a
         // successful quick setting (the form renames the record while the user types).
@@ -129,13 +128,17 @@ private:
     QString resultMessage(const Row &row) const;
     QString rowToolTip(const Row &row, int column) const;
     QVariant sortKey(const Row &row, int column) const;
-    void detachAll();
+    int rowOfAp(const QObject *ap) const;
     void emitRowChanged(int row);
 
     const DeviceList *m_devices;
     QVector<Row> m_rows;
-    QHash<MAC, int> m_rowOfMac;
-    QHash<const QObject *, int> m_rowOfAp;
+    // Row lookups, sorted by key (a list of 10,000 devices costs no allocation per device).
+    QVector<QPair<MAC, int>> m_rowOfMac;
+    QVector<QPair<const QObject *, int>> m_rowOfAp;
+    // The APs whose signals reach the model: those of the last list. A device listed again
+    // keeps its connection; the others lose it when the next list comes.
+    QVector<QSharedPointer<AP>> m_attached;
     std::function<QString(MAC)> m_upgradeCheck;
 };
 
