@@ -1,6 +1,7 @@
 #include "devicetablemodel.h"
 
 #include "devicetexts.h"
+#include "iptouint.h"
 #include "mac.h"
 #include "operationtargets.h"
 
@@ -24,33 +25,15 @@ bool showsResult(int column)
     return column != DeviceTableModel::CheckColumn && column != DeviceTableModel::InfoColumn;
 }
 
-} // namespace
-
-quint32 ipToUInt(const QString &ip)
+template<typename Key>
+int findRow(const QVector<QPair<Key, int>> &index, Key key)
 {
-    // Parts made of digits only are read here; anything else as QString::toUInt reads it.
-    quint32 value = 0;
-    const int length = ip.size();
-    int start = 0;
-    while (start <= length) {
-        int end = ip.indexOf(QLatin1Char('.'), start);
-        if (end < 0)
-            end = length;
-        quint64 number = 0;
-        bool ok = end > start && end - start <= 10;
-        for (int i = start; ok && i < end; ++i) {
-            const ushort c = ip.at(i).unicode();
-            ok = c >= '0' && c <= '9';
-            number = number * 10 + (c - '0');
-        }
-        ok = ok && number <= 0xFFFFFFFFu;
-        if (!ok && end > start)
-            number = QStringRef(&ip, start, end - start).toUInt(&ok);
-        value = value * 256u + (ok ? quint32(number) : 0u);
-        start = end + 1;
-    }
-    return value;
+    const auto it = std::lower_bound(index.cbegin(), index.cend(), key,
+        [](const QPair<Key, int> &entry, Key wanted) { return entry.first < wanted; });
+    return it != index.cend() && it->first == key ? it->second : -1;
 }
+
+} // namespace
 
 DeviceTableModel::DeviceTableModel(const DeviceList *devices, QObject *parent)
     : QAbstractTableModel(parent)
@@ -89,26 +72,6 @@ void DeviceTableModel::clear()
     m_rowOfAp.clear();
     endResetModel();
 }
-
-namespace {
-
-template<typename Key>
-int findRow(const QVector<QPair<Key, int>> &index, Key key)
-{
-    const auto it = std::lower_bound(index.cbegin(), index.cend(), key,
-        [](const QPair<Key, int> &entry, Key wanted) { return entry.first < wanted; });
-    return it != index.cend() && it->first == key ? it->second : -1;
-}
-
-template<typename Key>
-bool hasDuplicates(const QVector<QPair<Key, int>> &index)
-{
-    return std::adjacent_find(index.cbegin(), index.cend(),
-               [](const QPair<Key, int> &a, const QPair<Key, int> &b) { return a.first == b.first; })
-        != index.cend();
-}
-
-} // namespace
 
 int DeviceTableModel::rowOf(MAC mac) const
 {
@@ -149,17 +112,15 @@ void DeviceTableModel::setEntries(const QVector<DeviceList::Entry> &entries)
     }
     std::sort(m_rowOfMac.begin(), m_rowOfMac.end());
     std::sort(m_rowOfAp.begin(), m_rowOfAp.end());
-    if (hasDuplicates(m_rowOfMac) || hasDuplicates(m_rowOfAp)) {
+    const auto sameKey = [](const auto &a, const auto &b) { return a.first == b.first; };
+    if (std::adjacent_find(m_rowOfMac.cbegin(), m_rowOfMac.cend(), sameKey) != m_rowOfMac.cend()
+        || std::adjacent_find(m_rowOfAp.cbegin(), m_rowOfAp.cend(), sameKey) != m_rowOfAp.cend()) {
         // A device listed twice is shown once, at its first place.
         QVector<DeviceList::Entry> unique;
-        QVector<MAC> macs;
-        QVector<const AP *> aps;
         for (const DeviceList::Entry &entry : entries) {
-            if (!entry.ap || macs.contains(entry.mac) || aps.contains(entry.ap.data()))
-                continue;
-            macs.append(entry.mac);
-            aps.append(entry.ap.data());
-            unique.append(entry);
+            if (std::none_of(unique.cbegin(), unique.cend(),
+                    [&](const DeviceList::Entry &e) { return e.mac == entry.mac || e.ap == entry.ap; }))
+                unique.append(entry);
         }
         endResetModel();
         setEntries(unique);
@@ -228,21 +189,22 @@ bool DeviceTableModel::isUserCheckable(int row) const
     return row >= 0 && row < m_rows.size() && m_rows.at(row).ap->status() == Idle;
 }
 
+// What a row's tick becomes when the window asks for wanted: only the box of an idle, stable
+// device takes it; a busy device's box is always cleared.
+bool DeviceTableModel::tickFor(int index, bool wanted) const
+{
+    const Row &row = m_rows.at(index);
+    if (!row.ap->isStable())
+        return false;
+    return isUserCheckable(index) ? wanted : row.checked;
+}
+
 void DeviceTableModel::setChecked(MAC mac, bool checked)
 {
     const int index = rowOf(mac);
-    if (index < 0)
+    if (index < 0 || tickFor(index, checked) == m_rows.at(index).checked)
         return;
-    Row &row = m_rows[index];
-    const bool stable = row.ap->isStable();
-    bool value = row.checked;
-    if (isUserCheckable(index) && stable)
-        value = checked;
-    if (!stable)
-        value = false;
-    if (value == row.checked)
-        return;
-    row.checked = value;
+    m_rows[index].checked = !m_rows.at(index).checked;
     const QModelIndex cell = createIndex(index, CheckColumn);
     emit dataChanged(cell, cell, { Qt::CheckStateRole });
 }
@@ -251,15 +213,9 @@ void DeviceTableModel::setAllChecked(bool checked)
 {
     bool changed = false;
     for (int index = 0; index < m_rows.size(); ++index) {
-        Row &row = m_rows[index];
-        const bool stable = row.ap->isStable();
-        bool value = row.checked;
-        if (isUserCheckable(index) && stable)
-            value = checked;
-        if (!stable)
-            value = false;
-        changed = changed || value != row.checked;
-        row.checked = value;
+        const bool value = tickFor(index, checked);
+        changed = changed || value != m_rows.at(index).checked;
+        m_rows[index].checked = value;
     }
     if (changed)
         emit dataChanged(
@@ -468,7 +424,8 @@ QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
         }
     case Qt::AccessibleTextRole:
         if (column == CheckColumn)
-            return QObject::tr("Select %1").arg(row.shown.name.isEmpty() ? macToString(row.mac) : row.shown.name);
+            return QObject::tr("Select %1")
+                .arg(row.shown.name.isEmpty() ? macToString(row.mac) : row.shown.name);
         if (column == InfoColumn && row.hasButton)
             return data(index, UpdateButtonTextRole);
         return QVariant();

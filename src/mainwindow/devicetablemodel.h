@@ -12,10 +12,6 @@
 
 namespace norvex::regist {
 
-// The IP text as a number: the "."-separated parts read as decimal (non-numbers count 0),
-// each step value * 256 + part, wrapping at 32 bits.
-quint32 ipToUInt(const QString &ip);
-
 // The device table's rows: one per device of the fleet's device list, in the list's order
 // (JSON devices, then version-1 devices, each in MAC order). Every text is made when it is
 // asked for, from the device's AP object (status, last result) and the current language, so
@@ -129,6 +125,7 @@ private:
     QString rowToolTip(const Row &row, int column) const;
     QVariant sortKey(const Row &row, int column) const;
     int rowOfAp(const QObject *ap) const;
+    bool tickFor(int index, bool wanted) const;
     void emitRowChanged(int row);
 
     const DeviceList *m_devices;

@@ -333,9 +333,10 @@ bool DeviceTableView::eventFilter(QObject *watched, QEvent *event)
 void DeviceTableView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    if (m_quietCurrent > 0 || m_headerPressed || !current.isValid())
+    // A current row that appears (the table gets the focus, a new list) is no move.
+    if (m_quietCurrent > 0 || m_headerPressed || !current.isValid() || !previous.isValid())
         return;
-    if (previous.isValid() && previous.row() == current.row())
+    if (previous.row() == current.row())
         return;
     emit currentDeviceChanged(macAt(current.row()));
 }

@@ -61,8 +61,8 @@ signals:
     void cellClicked(norvex::regist::MAC mac, int column);
     // The user toggled the tick box of a device (after cellClicked(mac, 1)).
     void checkCellClicked(norvex::regist::MAC mac);
-    // The current row moved by keyboard (arrows, pages, Home/End, Tab) or another way that is
-    // not a mouse click.
+    // The current row moved to another row by keyboard (arrows, pages, Home/End, Tab, typing)
+    // or another way that is not a mouse click or a header click.
     void currentDeviceChanged(norvex::regist::MAC mac);
     // Right click or the Menu key on a row.
     void rowContextMenuRequested(norvex::regist::MAC mac, QPoint globalPos);

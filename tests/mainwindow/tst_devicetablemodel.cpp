@@ -2,6 +2,7 @@
 // and action results reach the row, the tick rules, the tooltips, and texts made in the
 // language in force when they are shown.
 
+#include "iptouint.h"
 #include "tabletesthelpers.h"
 
 #include <QSignalSpy>

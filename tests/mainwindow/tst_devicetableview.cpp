@@ -406,6 +406,9 @@ private slots:
         f.clickHeader(3);
         f.model.setEntries(f.entries);
         QCOMPARE(moves.size(), 2);
+        // A current row that appears (focus, new list) is no move; leaving it is.
+        f.view.setCurrentIndex(f.view.model()->index(0, 2));
+        QCOMPARE(moves.size(), 2);
         f.view.setCurrentIndex(f.view.model()->index(1, 2));
         QCOMPARE(moves.size(), 3);
         QCOMPARE(moves.at(2).at(0).value<MAC>(), f.view.macAt(1));

@@ -469,7 +469,7 @@ void TestMainWidget::languageSwitchReachesEverything()
     QCOMPARE(table->model()->index(0, DeviceTableModel::NameColumn).data(Qt::ToolTipRole).toString(),
         tr("Password error!"));
     QCOMPARE(table->model()->index(0, DeviceTableModel::CheckColumn).data(Qt::AccessibleTextRole).toString(),
-        tr("Select %1").arg(failed->info().name));
+        tr("Select %1").arg(table->model()->index(0, DeviceTableModel::NameColumn).data().toString()));
     QVERIFY(buttons >= 2);
     QCOMPARE(channelText(table, 0), tr("Auto") + QStringLiteral("/") + tr("Auto"));
 
