@@ -17,7 +17,6 @@
 #include "metatypes.h"
 #include "privatenetwork.h"
 #include "resourceinit.h"
-#include "rowattribute.h"
 #include "scancycle.h"
 #include "translatormanager.h"
 #include "webprocess.h"
