@@ -436,7 +436,7 @@ Please check correct firmware to upgrade.</source>
     </message>
     <message>
         <source>Open %1 in the web browser</source>
-        <translation>在网页浏览器中打开 %1</translation>
+        <translation>在网页浏览器中打开%1</translation>
     </message>
     <message>
         <source>Update the firmware of this device</source>
@@ -444,7 +444,7 @@ Please check correct firmware to upgrade.</source>
     </message>
     <message>
         <source>Select %1</source>
-        <translation>选择 %1</translation>
+        <translation>选择%1</translation>
     </message>
 </context>
 <context>
