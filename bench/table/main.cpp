@@ -109,6 +109,25 @@ int main(int argc, char **argv)
         table.viewport()->repaint();
         paintMs.push_back(clock.nsecsElapsed() / 1e6);
     }
+    // The same from devices the table has never shown (their signals are connected anew).
+    // The device list keeps every device it has listed: none is destroyed while timed.
+    std::vector<double> newDevicesMs;
+    std::vector<double> newDevicesCpuMs;
+    QList<QList<QSharedPointer<AP>>> kept;
+    for (int round = 0; round < 3; ++round) {
+        kept << makeDevices(count);
+        const QList<QSharedPointer<AP>> &fresh = kept.last();
+        QVector<DeviceList::Entry> freshEntries;
+        for (int i = 0; i < fresh.size(); ++i)
+            freshEntries.append({ fresh.at(i)->info().mac, fresh.at(i), i % 3 == 0 });
+        const std::clock_t cpu = std::clock();
+        clock.start();
+        model.clear();
+        model.setEntries(freshEntries);
+        newDevicesMs.push_back(clock.nsecsElapsed() / 1e6);
+        newDevicesCpuMs.push_back(cpuMsSince(cpu));
+    }
+    model.setEntries(entries);
     if (table.model()->rowCount() != count) {
         QTextStream(stderr) << "bench: " << table.model()->rowCount() << " rows for " << count
                             << " devices\n";
@@ -151,6 +170,8 @@ int main(int argc, char **argv)
     out << "rebuild_max_ms_" << suffix << ": " << *std::max_element(rebuildMs.begin(), rebuildMs.end())
         << '\n';
     out << "rebuild_cpu_ms_" << suffix << ": " << median(rebuildCpuMs) << '\n';
+    out << "rebuild_new_devices_ms_" << suffix << ": " << median(newDevicesMs) << '\n';
+    out << "rebuild_new_devices_cpu_ms_" << suffix << ": " << median(newDevicesCpuMs) << '\n';
     out << "paint_ms_" << suffix << ": " << median(paintMs) << '\n';
     out << "sort_ms_" << suffix << ": " << median(sortMs) << '\n';
     out << "sort_cpu_ms_" << suffix << ": " << median(sortCpuMs) << '\n';
