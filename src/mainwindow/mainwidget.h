@@ -141,6 +141,10 @@ private:
     void showMessage(const QString &text, bool withParent, bool cancelVisible = false);
     int confirm(const QString &text);
     QString withPlan(const QString &question, const QList<MAC> &macs) const;
+    QString withTargets(
+        const QString &question, int count, const QList<OperationTargets::LeftOut> &leftOut) const;
+    bool askContinueToStable(const QList<MAC> &macs);
+    void onBatchFinished(const FleetOperations::BatchSummary &summary);
     void showApplySuccess();
     // The operations report (mainwidgetreport.cpp).
     void setUpReport();

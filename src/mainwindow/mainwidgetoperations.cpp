@@ -9,6 +9,7 @@
 #include "basesettingwidget.h"
 #include "communicationcenter.h"
 #include "devicelist.h"
+#include "mac.h"
 #include "mainwindowlog.h"
 #include "operationprogresspanel.h"
 #include "operationrequests.h"
@@ -16,6 +17,7 @@
 #include "tablewidget.h"
 #include "ui_mainwidget.h"
 #include "upgradeplan.h"
+#include "upgradeverifier.h"
 #include "version1codec.h"
 
 #include <QDesktopServices>
@@ -39,6 +41,16 @@ void MainWidget::setUpOperations()
     m_operations = new FleetOperations(m_devices, m_center, this);
     m_operations->setServerCheck([this](const QString &fileName) { return webServerReady(fileName); });
     connect(m_operations, &FleetOperations::deviceActionFinished, this, &MainWidget::onDeviceActionFinished);
+    // Queued: the summary's dialog must not hold up the device that reported last.
+    connect(m_operations, &FleetOperations::batchFinished, this, &MainWidget::onBatchFinished,
+        Qt::QueuedConnection);
+    // Queued: the form writes the new password into its field after it has sent the request.
+    connect(m_operations, &FleetOperations::passwordChangeReachedNoDevice, this,
+        [this](const QString &newPassword, const QString &oldPassword) {
+            if (m_settingWidget->managePassword() == newPassword)
+                m_settingWidget->setManagePassword(oldPassword);
+        },
+        Qt::QueuedConnection);
 
     // The progress line sits under the table, above the buttons.
     auto *tableArea = new QWidget(ui->widget_main);
@@ -208,7 +220,8 @@ void MainWidget::batchDeviceAction(APAction action)
     const QString question = action == RebootSystem
         ? QObject::tr("Are you sure to reboot the devices?")
         : QObject::tr("Are you sure this device to restore the factory?");
-    if (confirm(question) != 1)
+    if (confirm(withTargets(question, targets.operationTargets(true).size(), targets.operationLeftOut(true)))
+        != 1)
         return;
     const QString password = m_settingWidget->managePassword();
     const FleetOperations::Outcome outcome = action == RebootSystem
@@ -234,6 +247,53 @@ QString MainWidget::withPlan(const QString &question, const QList<MAC> &macs) co
     return plans.isEmpty() ? question : question + QStringLiteral("\n\n") + plans;
 }
 
+// The question, followed by how many devices get the operation and which ticked ones it
+// leaves out, and why.
+QString MainWidget::withTargets(
+    const QString &question, int count, const QList<OperationTargets::LeftOut> &leftOut) const
+{
+    constexpr int kListed = 8;
+    QString text = question + QStringLiteral("\n\n") + QObject::tr("Devices that get it: %1").arg(count);
+    if (leftOut.isEmpty())
+        return text;
+    text += QLatin1Char('\n') + QObject::tr("Left out: %1").arg(leftOut.size());
+    for (int i = 0; i < leftOut.size() && i < kListed; ++i) {
+        const OperationTargets::LeftOut &device = leftOut.at(i);
+        const QSharedPointer<AP> ap = m_devices->ap(device.mac);
+        const QString name = ap && !ap->info().name.isEmpty() ? ap->info().name
+                                                              : macToString(device.mac, QStringLiteral(":"), true);
+        text += QStringLiteral("\n  ") + QObject::tr("%1: %2").arg(name, OperationTargets::reasonText(device.reason));
+    }
+    if (leftOut.size() > kListed)
+        text += QStringLiteral("\n  ") + QObject::tr("… and %1 more").arg(leftOut.size() - kListed);
+    return text;
+}
+
+// Devices with more than one step ahead: the confirmation sent the first step only; the user
+// may send the later ones too, each once the device is verified on the step before.
+bool MainWidget::askContinueToStable(const QList<MAC> &macs)
+{
+    if (UpgradePlan::transitionPlans(m_devices, macs).isEmpty())
+        return false;
+    return confirm(QObject::tr("Continue to the stable firmware?") + QStringLiteral("\n\n")
+               + QObject::tr("Each later step is sent once the device is back and verified on the step "
+                             "before. Cancel sends the first step only."))
+        == 1;
+}
+
+void MainWidget::onBatchFinished(const FleetOperations::BatchSummary &summary)
+{
+    if (summary.allSucceeded()) {
+        showApplySuccess();
+        return;
+    }
+    BaseDialog dialog(this);
+    dialog.setText(summary.text() + QStringLiteral("\n\n") + QObject::tr("Open the report to see each device?"));
+    dialog.setCancelVisible(true);
+    if (dialog.exec() == 1)
+        showOperationReport();
+}
+
 void MainWidget::onUpdateAp(MAC mac)
 {
     if (!checkNetworkAdapter())
@@ -251,7 +311,11 @@ void MainWidget::onUpdateAp(MAC mac)
     // A device on a transition chain sees its steps up to the stable file before it agrees.
     if (confirm(withPlan(QObject::tr("Are you sure this device to update firmware?"), { mac })) != 1)
         return;
-    showOutcome(m_operations->upgrade(mac, m_settingWidget->managePassword()), info);
+    const bool onToStable = askContinueToStable({ mac });
+    const FleetOperations::Outcome outcome = m_operations->upgrade(mac, m_settingWidget->managePassword());
+    if (outcome.sent())
+        m_upgradeVerifier->setContinueToStable(mac, onToStable);
+    showOutcome(outcome, info);
 }
 
 // The version-1 upgrade notice for one device, sent at once. The operations object sends the
@@ -273,10 +337,25 @@ void MainWidget::onUpdateAll()
     }
     if (targets.anySelectedJson() && m_settingWidget->checkManagePassword() != -1)
         return;
-    if (confirm(withPlan(QObject::tr("Are you sure the devices to update firmware?"), selection().checked))
-        != 1)
+    const bool group = targets.selection().groupMode;
+    const UpgradePlan plan
+        = UpgradePlan::build(m_devices, targets.upgradeTargets(group), targets.version1UpgradeTargets());
+    QList<MAC> planned;
+    for (const UpgradePlan::Version1Notice &notice : plan.version1Notices())
+        planned << notice.mac;
+    for (const UpgradePlan::JsonRequest &request : plan.jsonRequests())
+        planned += request.macs;
+    const QString question = withPlan(QObject::tr("Are you sure the devices to update firmware?"), planned);
+    if (confirm(withTargets(question, planned.size(), targets.upgradeLeftOut(group) + plan.leftOut())) != 1)
         return;
-    showOutcome(m_operations->upgradeSelected(targets, m_settingWidget->managePassword()), APInfo());
+    const bool onToStable = askContinueToStable(planned);
+    const FleetOperations::Outcome outcome
+        = m_operations->upgradeSelected(targets, m_settingWidget->managePassword());
+    if (outcome.sent()) {
+        for (MAC mac : outcome.devices)
+            m_upgradeVerifier->setContinueToStable(mac, onToStable);
+    }
+    showOutcome(outcome, APInfo());
 }
 
 void MainWidget::onApActionReturn(MAC mac, APAction action, ActionResult res)
