@@ -173,6 +173,8 @@ private:
     DeviceList *m_devices = nullptr;
     ScanCycle *m_scanCycle = nullptr;
     FleetOperations *m_operations = nullptr;
+    // The form's password when the newest password change was asked for.
+    QString m_passwordBeforeChange;
     OperationProgressPanel *m_progressPanel = nullptr;
     OperationLog *m_operationLog = nullptr;
     UpgradeVerifier *m_upgradeVerifier = nullptr;

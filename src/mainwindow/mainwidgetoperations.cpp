@@ -22,6 +22,7 @@
 
 #include <QDesktopServices>
 #include <QHostAddress>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -46,9 +47,10 @@ void MainWidget::setUpOperations()
         Qt::QueuedConnection);
     // Queued: the form writes the new password into its field after it has sent the request.
     connect(m_operations, &FleetOperations::passwordChangeReachedNoDevice, this,
-        [this](const QString &newPassword, const QString &oldPassword) {
+        [this](const QString &newPassword) {
+            // No device took it: the form shows the password the records hold again.
             if (m_settingWidget->managePassword() == newPassword)
-                m_settingWidget->setManagePassword(oldPassword);
+                m_settingWidget->setManagePassword(m_passwordBeforeChange);
         },
         Qt::QueuedConnection);
 
@@ -155,6 +157,12 @@ void MainWidget::showOutcome(const FleetOperations::Outcome &outcome, const APIn
         showMessage(QObject::tr("The firmware is latest version!"), true);
         return;
     case FleetOperations::NoFirmware:
+        for (const OperationTargets::LeftOut &device : outcome.excluded) {
+            if (device.reason == OperationTargets::AddressConflict && single.mac == device.mac) {
+                showMessage(OperationTargets::reasonText(device.reason), true);
+                return;
+            }
+        }
         showMessage(
             QObject::tr(
                 "No firmware files available for upgrade!\nPlease check correct firmware to upgrade."),
@@ -385,8 +393,17 @@ void MainWidget::onConfirmSetToAp(QJsonObject json, bool groupSetting)
 
 void MainWidget::onModifyApPassword(QJsonObject json, bool groupSetting)
 {
-    if (!checkNetworkAdapter())
+    // The form shows the new password once it has sent the request; when no device takes it,
+    // the form goes back to this one.
+    m_passwordBeforeChange = m_settingWidget->managePassword();
+    if (!checkNetworkAdapter()) {
+        const QString newPassword = json.value(QStringLiteral("ModifyPassword")).toString();
+        QTimer::singleShot(0, this, [this, newPassword]() {
+            if (m_settingWidget->managePassword() == newPassword)
+                m_settingWidget->setManagePassword(m_passwordBeforeChange);
+        });
         return;
+    }
     const OperationTargets targets(m_devices, selection());
     showOutcome(m_operations->changePassword(json, groupSetting, targets), APInfo());
 }
