@@ -744,13 +744,15 @@ void TestOperationsE2e::batchUpgradeSharesRequests()
     QVERIFY(scan());
     DeviceList *devices = m_window->deviceList();
     QTRY_COMPARE(devices->ap(V2)->info().csid, QStringLiteral("RQT203A"));
-    tick({ J2, J1, J5, V1, V2, J3 });
+    QTRY_COMPARE(devices->ap(V3)->info().csid, QStringLiteral("RQT207A"));
+    tick({ J2, J1, J5, V1, V2, J3, V3 });
     m_window->settingWidget()->setManagePassword(Password);
     BaseDialog::setNextAnswer(1);
     BaseDialog::setNextAnswer(0); // the first step only
     button("pushButton_update")->click();
     const QStringList asked { withTargets(withChainPlan("Are you sure the devices to update firmware?", 100), 4,
                                   { QStringLiteral("three: The firmware is latest version!"),
+                                      text(V3) + QStringLiteral(": The firmware is latest version!"),
                                       QStringLiteral("five: No firmware file for its model") }),
         ContinueQuestion };
     QCOMPARE(BaseDialog::shownMessages(), asked);
@@ -786,6 +788,17 @@ void TestOperationsE2e::batchUpgradeSharesRequests()
     QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), TransitionMs + 3000);
     // One notice for the batch, once every device has answered; none per device.
     QCOMPARE(BaseDialog::shownMessages(), asked + QStringList { QStringLiteral("Apply Success!") });
+    // V3 reported the newest firmware itself: it was left out, and the report says why.
+    QCOMPARE(devices->ap(V3)->status(), Idle);
+    QStringList leftOut;
+    for (const OperationLog::Entry &line : m_window->operationLog()->entries()) {
+        if (line.kind == OperationLog::LeftOut)
+            leftOut << text(line.mac) + QLatin1Char(' ') + line.result;
+    }
+    QCOMPARE(leftOut,
+        (QStringList { text(J3) + QStringLiteral(" The firmware is latest version!"),
+            text(V3) + QStringLiteral(" The firmware is latest version!"),
+            text(J5) + QStringLiteral(" No firmware file for its model") }));
     QVERIFY(scan());
     QCOMPARE(devices->ap(J1)->info().svn, 200u);
     QCOMPARE(devices->ap(J2)->info().svn, 200u);
@@ -992,11 +1005,11 @@ void TestOperationsE2e::lateRepliesReplaceTimeouts()
     button("pushButton_reboot")->click();
     QTRY_VERIFY_WITH_TIMEOUT(rowText(J3).contains(QStringLiteral("Operation timeout!")), ReplyTimeoutMs + 2000);
     OperationProgressPanel *panel = m_window->progressPanel();
-    QTRY_VERIFY(panel->text().contains(QStringLiteral("failed")));
     QTRY_COMPARE_WITH_TIMEOUT(devices->ap(J3)->status(), Rebooting, 3000);
     QTRY_COMPARE_WITH_TIMEOUT(devices->ap(J4)->status(), Rebooting, 3000);
     QTRY_VERIFY(!rowText(J3).contains(QStringLiteral("Operation timeout!")));
     QVERIFY(!rowText(J4).contains(QStringLiteral("Operation timeout!")));
+    // Both count as rebooting again, none as failed.
     QTRY_COMPARE(panel->text(), QStringLiteral("Rebooting: 0 of 2 done"));
     const QList<OperationLog::Entry> lines = m_window->operationLog()->entries();
     QCOMPARE(lines.size(), 2);
