@@ -125,7 +125,8 @@ void FleetOperations::onDeviceEndAction(MAC mac, APAction action, ActionResult r
     if (it == m_inFlight.end()) {
         // A success after the reply wait ran out: the device did it after all.
         const auto late = m_timedOut.find(mac);
-        if (late == m_timedOut.end() || late->ap.data() != sender() || late->action != action || res != Success)
+        if (late == m_timedOut.end() || late->ap.data() != sender() || late->action != action
+            || res != Success)
             return;
         InFlight flight = late.value();
         m_timedOut.erase(late);
@@ -248,7 +249,8 @@ QString FleetOperations::BatchSummary::text() const
 {
     QStringList parts;
     for (auto it = failures.cbegin(); it != failures.cend(); ++it)
-        parts << QStringLiteral("%1 %2").arg(it.value()).arg(OperationLog::resultText(ActionResult(it.key())));
+        parts
+            << QStringLiteral("%1 %2").arg(it.value()).arg(OperationLog::resultText(ActionResult(it.key())));
     const QString applied = QObject::tr("Applied to %1 of %2 devices").arg(succeeded).arg(total);
     return parts.isEmpty() ? applied : QObject::tr("%1; %2").arg(applied, parts.join(QStringLiteral(", ")));
 }

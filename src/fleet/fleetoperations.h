@@ -140,7 +140,8 @@ signals:
     void upgradeAccepted(norvex::regist::MAC mac, quint32 fromSvn, QString csid, quint32 toSvn);
     // The candidates an operation that was sent left out, with the reason; right after
     // operationSent of the same operation.
-    void devicesLeftOut(norvex::regist::APAction action, QList<norvex::regist::OperationTargets::LeftOut> leftOut);
+    void devicesLeftOut(
+        norvex::regist::APAction action, QList<norvex::regist::OperationTargets::LeftOut> leftOut);
     // Every device of a batch has its result (a late success that follows changes it no more).
     void batchFinished(norvex::regist::FleetOperations::BatchSummary summary);
     // A password change ended without any device taking the new password: the records hold

@@ -31,7 +31,8 @@ void OperationLog::attach(FleetOperations *operations, UpgradeVerifier *verifier
     }
     if (verifier) {
         connect(verifier, &UpgradeVerifier::verified, this,
-            [this](MAC mac, UpgradeVerifier::Verdict verdict, quint32 svn) { addVerdict(mac, verdict, svn); });
+            [this](
+                MAC mac, UpgradeVerifier::Verdict verdict, quint32 svn) { addVerdict(mac, verdict, svn); });
     }
 }
 
@@ -126,7 +127,8 @@ void OperationLog::addResult(MAC mac, APAction action, ActionResult res)
     entry.failed = res != Success;
     // A success that comes after the reply wait replaces the time-out.
     const int last = lastLineOf(id, mac);
-    if (res == Success && last >= 0 && m_entries.at(last).kind == Result && m_entries.at(last).code == Timeout) {
+    if (res == Success && last >= 0 && m_entries.at(last).kind == Result
+        && m_entries.at(last).code == Timeout) {
         replace(last, entry);
         return;
     }
@@ -147,7 +149,8 @@ void OperationLog::addVerdict(MAC mac, int verdict, quint32 svn)
     entry.result = UpgradeVerifier::verdictText(UpgradeVerifier::Verdict(verdict), svn);
     entry.failed = verdict != UpgradeVerifier::Upgraded;
     const int last = lastLineOf(id, mac);
-    if (last >= 0 && m_entries.at(last).kind == Verdict && m_entries.at(last).code == UpgradeVerifier::NotSeen) {
+    if (last >= 0 && m_entries.at(last).kind == Verdict
+        && m_entries.at(last).code == UpgradeVerifier::NotSeen) {
         replace(last, entry);
         return;
     }

@@ -144,7 +144,8 @@ QString OperationTargets::reasonText(Reason reason)
 
 bool OperationTargets::isProblem(Reason reason)
 {
-    return reason == NoFirmware || reason == IdentityUnknown || reason == AddressConflict || reason == NotSent;
+    return reason == NoFirmware || reason == IdentityUnknown || reason == AddressConflict
+        || reason == NotSent;
 }
 
 bool OperationTargets::anySelectedSupported() const

@@ -203,7 +203,8 @@ bool UpgradeVerifier::scanComing() const
     // its collect pass ends soon, and the cycle takes no rescan during it.
     if (m_cycle->isCollecting())
         return true;
-    return m_cycle->isRescanPending() && m_rescanAtMs >= 0 && m_rescanAtMs - m_clock.elapsed() <= ScanComingMs;
+    return m_cycle->isRescanPending() && m_rescanAtMs >= 0
+        && m_rescanAtMs - m_clock.elapsed() <= ScanComingMs;
 }
 
 void UpgradeVerifier::restartTimer()

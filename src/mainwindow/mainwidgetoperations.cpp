@@ -46,7 +46,8 @@ void MainWidget::setUpOperations()
     connect(m_operations, &FleetOperations::batchFinished, this, &MainWidget::onBatchFinished,
         Qt::QueuedConnection);
     // Queued: the form writes the new password into its field after it has sent the request.
-    connect(m_operations, &FleetOperations::passwordChangeReachedNoDevice, this,
+    connect(
+        m_operations, &FleetOperations::passwordChangeReachedNoDevice, this,
         [this](const QString &newPassword) {
             // No device took it: the form shows the password the records hold again.
             if (m_settingWidget->managePassword() == newPassword)
@@ -268,9 +269,17 @@ QString MainWidget::withTargets(
     for (int i = 0; i < leftOut.size() && i < kListed; ++i) {
         const OperationTargets::LeftOut &device = leftOut.at(i);
         const QSharedPointer<AP> ap = m_devices->ap(device.mac);
-        const QString name = ap && !ap->info().name.isEmpty() ? ap->info().name
-                                                              : macToString(device.mac, QStringLiteral(":"), true);
-        text += QStringLiteral("\n  ") + QObject::tr("%1: %2").arg(name, OperationTargets::reasonText(device.reason));
+        QString name = ap && !ap->info().name.isEmpty() ? ap->info().name
+                                                        : macToString(device.mac, QStringLiteral(":"), true);
+        // A device's name is network text: no line breaks or direction overrides in the list.
+        for (QChar &c : name) {
+            const ushort u = c.unicode();
+            if (c.category() == QChar::Other_Control || (u >= 0x202A && u <= 0x202E)
+                || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F)
+                c = QChar::ReplacementCharacter;
+        }
+        text += QStringLiteral("\n  ")
+            + QObject::tr("%1: %2").arg(name, OperationTargets::reasonText(device.reason));
     }
     if (leftOut.size() > kListed)
         text += QStringLiteral("\n  ") + QObject::tr("… and %1 more").arg(leftOut.size() - kListed);
@@ -296,7 +305,8 @@ void MainWidget::onBatchFinished(const FleetOperations::BatchSummary &summary)
         return;
     }
     BaseDialog dialog(this);
-    dialog.setText(summary.text() + QStringLiteral("\n\n") + QObject::tr("Open the report to see each device?"));
+    dialog.setText(
+        summary.text() + QStringLiteral("\n\n") + QObject::tr("Open the report to see each device?"));
     dialog.setCancelVisible(true);
     if (dialog.exec() == 1)
         showOperationReport();

@@ -13,8 +13,8 @@
 #include "netnsharness.h"
 #include "networkinterfacesmanager.h"
 #include "operationlog.h"
-#include "operationreportdialog.h"
 #include "operationprogresspanel.h"
+#include "operationreportdialog.h"
 #include "resourceinit.h"
 #include "rowattribute.h"
 #include "scancycle.h"
@@ -508,14 +508,15 @@ void TestOperationsE2e::nothingToSendShowsNoSuccess_data()
     QTest::addColumn<int>("operation");
     QTest::addColumn<QStringList>("messages");
     const QString v3 = text(V3) + QStringLiteral(": Older protocol: upgrade only");
-    QTest::newRow("reboot") << int(Reboot)
-                            << QStringList { withTargets(QStringLiteral("Are you sure to reboot the devices?"), 0, { v3 }),
-                                   "No actionable AP selected!" };
-    QTest::newRow("restore") << int(Restore)
-                             << QStringList { withTargets(QStringLiteral(
-                                                              "Are you sure this device to restore the factory?"),
-                                                  0, { v3 }),
-                                    "No actionable AP selected!" };
+    QTest::newRow("reboot")
+        << int(Reboot)
+        << QStringList { withTargets(QStringLiteral("Are you sure to reboot the devices?"), 0, { v3 }),
+               "No actionable AP selected!" };
+    QTest::newRow("restore")
+        << int(Restore)
+        << QStringList { withTargets(
+                             QStringLiteral("Are you sure this device to restore the factory?"), 0, { v3 }),
+               "No actionable AP selected!" };
     QTest::newRow("group setting") << int(Settings) << QStringList { "No actionable AP selected!" };
     QTest::newRow("group password change")
         << int(PasswordChange) << QStringList { "No actionable AP selected!" };
@@ -750,7 +751,8 @@ void TestOperationsE2e::batchUpgradeSharesRequests()
     BaseDialog::setNextAnswer(1);
     BaseDialog::setNextAnswer(0); // the first step only
     button("pushButton_update")->click();
-    const QStringList asked { withTargets(withChainPlan("Are you sure the devices to update firmware?", 100), 4,
+    const QStringList asked { withTargets(withChainPlan("Are you sure the devices to update firmware?", 100),
+                                  4,
                                   { QStringLiteral("three: The firmware is latest version!"),
                                       text(V3) + QStringLiteral(": The firmware is latest version!"),
                                       QStringLiteral("five: No firmware file for its model") }),
@@ -1003,7 +1005,8 @@ void TestOperationsE2e::lateRepliesReplaceTimeouts()
     tick({ J3, J4 });
     m_window->settingWidget()->setManagePassword(Password);
     button("pushButton_reboot")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(rowText(J3).contains(QStringLiteral("Operation timeout!")), ReplyTimeoutMs + 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rowText(J3).contains(QStringLiteral("Operation timeout!")), ReplyTimeoutMs + 2000);
     OperationProgressPanel *panel = m_window->progressPanel();
     QTRY_COMPARE_WITH_TIMEOUT(devices->ap(J3)->status(), Rebooting, 3000);
     QTRY_COMPARE_WITH_TIMEOUT(devices->ap(J4)->status(), Rebooting, 3000);
@@ -1031,11 +1034,13 @@ void TestOperationsE2e::singleUpgradeContinuesToStable()
     BaseSettingWidget *form = m_window->settingWidget();
     QVERIFY(triggerRowAction(J1, QStringLiteral("Update Firmware")));
     QCOMPARE(BaseDialog::shownMessages(),
-        (QStringList { withChainPlan("Are you sure this device to update firmware?", 100), ContinueQuestion }));
+        (QStringList {
+            withChainPlan("Are you sure this device to update firmware?", 100), ContinueQuestion }));
     QTRY_COMPARE(requests().size(), 1);
     QVERIFY(m_window->upgradeVerifier()->continuesToStable(J1));
 
-    QVERIFY(waitForEvent(QStringLiteral("back"), J1, 3, 3 * (SilentMs + TransitionMs + 2 * CollectMs + 4000)));
+    QVERIFY(
+        waitForEvent(QStringLiteral("back"), J1, 3, 3 * (SilentMs + TransitionMs + 2 * CollectMs + 4000)));
     QTRY_COMPARE_WITH_TIMEOUT(requests().size(), 3, 5000);
     QStringList urls;
     for (const QJsonObject &request : requests()) {
@@ -1043,7 +1048,8 @@ void TestOperationsE2e::singleUpgradeContinuesToStable()
         urls << request.value(QStringLiteral("json")).toObject().value(QStringLiteral("Url")).toString();
     }
     QCOMPARE(urls,
-        (QStringList { QStringLiteral("/firmwares/self/") + ChainT1, QStringLiteral("/firmwares/self/") + ChainT2,
+        (QStringList { QStringLiteral("/firmwares/self/") + ChainT1,
+            QStringLiteral("/firmwares/self/") + ChainT2,
             QStringLiteral("/firmwares/self/") + ChainStable }));
     // Each step followed the check of the one before.
     QStringList report;

@@ -75,8 +75,8 @@ private slots:
         // Supported, yet no operation target: the only latest device is a version-1 one. It has
         // reported the newest firmware itself, so an upgrade leaves it out too.
         QTest::newRow("group, only a latest version-1 device")
-            << MacList { V2 } << true << InvalidMac << MacList {} << MacList {} << MacList {} << true
-            << false << false;
+            << MacList { V2 } << true << InvalidMac << MacList {} << MacList {} << MacList {} << true << false
+            << false;
         QTest::newRow("group, only version-1 devices to upgrade")
             << MacList { V3, V1 } << true << InvalidMac << MacList {} << MacList {} << MacList { V1, V3 }
             << false << true << false;

@@ -731,7 +731,8 @@ private slots:
 
         // A change that reaches nobody at all says so too.
         none.clear();
-        QCOMPARE(b.operations.changePassword(change, true, b.ticked({ J2 })).status, FleetOperations::NothingToSend);
+        QCOMPARE(b.operations.changePassword(change, true, b.ticked({ J2 })).status,
+            FleetOperations::NothingToSend);
         QCOMPARE(none.size(), 1);
     }
 

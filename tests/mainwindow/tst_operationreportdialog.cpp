@@ -110,7 +110,8 @@ private slots:
     {
         const QString bin = qEnvironmentVariable("TAVRINEL_BIN_DIR", QCoreApplication::applicationDirPath());
         QTranslator chinese;
-        QVERIFY2(chinese.load(QStringLiteral("Skeldra_zh_CN"), QDir(bin).filePath(QStringLiteral("translations"))),
+        QVERIFY2(
+            chinese.load(QStringLiteral("Skeldra_zh_CN"), QDir(bin).filePath(QStringLiteral("translations"))),
             "build the translations first");
         DeviceList devices(nullptr, nullptr);
         OperationLog log(&devices);
