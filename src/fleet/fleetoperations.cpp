@@ -266,6 +266,18 @@ void FleetOperations::takeUpgradeIdentity(MAC mac)
     emit upgradeAccepted(mac, fromSvn, identity.first, identity.second);
 }
 
+void FleetOperations::logConflicts(const QList<OperationTargets::LeftOut> &excluded) const
+{
+    for (const OperationTargets::LeftOut &device : excluded) {
+        if (device.reason != OperationTargets::AddressConflict)
+            continue;
+        const QSharedPointer<AP> ap = m_devices->ap(device.mac);
+        qCWarning(lcFleet).noquote() << "[address conflict] no upgrade notice to"
+                                     << (ap ? ap->info().ip : QString())
+                                     << ": more than one version-1 device is listed there";
+    }
+}
+
 FleetOperations::Outcome FleetOperations::sent(APAction action, const Outcome &outcome)
 {
     if (outcome.sent()) {
@@ -448,6 +460,7 @@ FleetOperations::Outcome FleetOperations::upgradeOne(MAC mac, const QString &pas
         outcome.status = NoFirmware;
         outcome.leftOut = { mac };
         outcome.excluded = plan.leftOut();
+        logConflicts(outcome.excluded);
         return outcome;
     }
     const FirmwareInfo planned = info.jsonProtocol ? plan.jsonRequests().constFirst().firmware
@@ -500,6 +513,7 @@ FleetOperations::Outcome FleetOperations::upgradeSelected(
         m_devices, targets.upgradeTargets(targets.selection().groupMode), targets.version1UpgradeTargets());
     outcome.leftOut = plan.withoutFirmware() + plan.addressConflicts();
     outcome.excluded = targets.upgradeLeftOut(targets.selection().groupMode) + plan.leftOut();
+    logConflicts(outcome.excluded);
     if (!plan.isEmpty() && m_serverCheck) {
         const FirmwareInfo first = plan.version1Notices().isEmpty()
             ? plan.jsonRequests().constFirst().firmware

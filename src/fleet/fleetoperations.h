@@ -205,6 +205,8 @@ private:
     // The upgrade of mac was accepted: the device list learns the identity it will have.
     void takeUpgradeIdentity(MAC mac);
     Outcome sent(APAction action, const Outcome &outcome);
+    // The debug log names each address an upgrade notice was held back from.
+    void logConflicts(const QList<OperationTargets::LeftOut> &excluded) const;
     quint64 queueJson(const QJsonObject &request);
     quint64 queueNotice(const QString &address, const QString &text);
 

@@ -2,7 +2,6 @@
 
 #include "devicelist.h"
 #include "firmwaremanager.h"
-#include "fleetlog.h"
 #include "operationrequests.h"
 
 #include <QHash>
@@ -49,8 +48,6 @@ UpgradePlan UpgradePlan::build(
 
     for (const APInfo &info : version1Targets) {
         if (atAddress.value(info.ip) > 1) {
-            qCWarning(lcFleet).noquote() << "[address conflict] no upgrade notice to" << info.ip << "("
-                                         << atAddress.value(info.ip) << "version-1 devices listed there)";
             plan.m_addressConflicts.append(info.mac);
             plan.m_leftOut.append({ info.mac, OperationTargets::AddressConflict });
             continue;
