@@ -246,7 +246,7 @@ QString OperationLog::toCsv() const
     for (const Entry &entry : m_entries) {
         const QStringList fields { entry.time.toString(Qt::ISODateWithMs), QString::number(entry.operation),
             macToString(entry.mac, QStringLiteral(":"), true), entry.name, entry.ip, actionText(entry.action),
-            entry.result };
+            resultTextOf(entry) };
         QStringList quoted;
         for (const QString &field : fields)
             quoted.append(csvField(field));

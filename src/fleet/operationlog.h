@@ -83,9 +83,10 @@ public:
     QList<MAC> failedDevices(int operation) const;
     void clear();
 
-    // The lines as CSV: a header line, then one line per entry; fields holding a comma, a
-    // quote or a line break are quoted, and a leading =, +, - or @ is escaped with a quote
-    // so that a spreadsheet shows a device name instead of running it as a formula.
+    // The lines as CSV, their texts in the current language: a header line, then one line per
+    // entry; fields holding a comma, a quote or a line break are quoted, and a leading =, +, -
+    // or @ is escaped with a quote so that a spreadsheet shows a device name instead of
+    // running it as a formula.
     QString toCsv() const;
     // Writes toCsv() in UTF-8; false when the file cannot be written.
     bool writeCsv(const QString &path) const;
