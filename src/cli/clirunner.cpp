@@ -3,6 +3,7 @@
 #include "ap.h"
 #include "clilog.h"
 #include "communicationcenter.h"
+#include "devicekind.h"
 #include "devicelist.h"
 #include "firmwaremanager.h"
 #include "mac.h"
@@ -45,18 +46,13 @@ const QString AdapterFailed = QStringLiteral("Send message failed! Please check 
 const QString NoFirmwareFiles
     = QStringLiteral("No firmware files available for upgrade!\nPlease check correct firmware to upgrade.");
 
-bool hasTransition(APAction action)
-{
-    return action == RebootSystem || action == LoadDefSettings || action == RemoteUpgradeFW;
-}
-
 // Why a JSON-only operation (reboot, restore, settings, password) does not reach a device.
 std::pair<QString, bool> jsonOperationLeftOut(const DeviceList *devices, MAC mac)
 {
     const APInfo info = devices->ap(mac)->info();
     if (!info.jsonProtocol)
         return { QStringLiteral("Skipped: a version-1 device"), true };
-    if (!devices->isLatest(mac) && info.protocolType == 22)
+    if (!devices->isLatest(mac) && !DeviceKind::answersRequests(info))
         return { QStringLiteral("Skipped: a device that only announces itself"), true };
     if (!devices->isLatest(mac))
         return { QStringLiteral("Skipped: not on the newest catalogued firmware"), true };
@@ -318,7 +314,7 @@ void CliRunner::printDevices()
         rows << CliOutput::deviceRow(info, m_devices->isLatest(entry.mac));
         if (!info.jsonProtocol)
             ++version1;
-        else if (info.protocolType == 22)
+        else if (!DeviceKind::answersRequests(info))
             ++announce;
         else
             ++json;
@@ -479,9 +475,8 @@ void CliRunner::runUpgrade()
         const UpgradePlan plan = info.jsonProtocol ? UpgradePlan::build(m_devices, { mac }, {})
                                                    : UpgradePlan::build(m_devices, {}, { info });
         if (plan.isEmpty()) {
-            if (info.protocolType == 23)
-                note(QStringLiteral("The device's own upload page: http://%1/adm/upload_firmware.asp")
-                         .arg(info.ip));
+            if (DeviceKind::hasUploadPage(info))
+                note(QStringLiteral("The device's own upload page: %1").arg(DeviceKind::uploadPageUrl(info)));
             refuse(NoFirmwareFiles);
             return;
         }
@@ -642,7 +637,7 @@ void CliRunner::handleOutcome(const FleetOperations::Outcome &outcome)
         tracked.ap = m_devices->ap(mac);
         if (!tracked.ap)
             continue;
-        tracked.silent = tracked.ap->info().protocolType == 22;
+        tracked.silent = !DeviceKind::answersRequests(tracked.ap->info());
         m_tracked.insert(mac, tracked);
         m_progress->add(mac, action());
         connect(tracked.ap.data(), &AP::endAction, this, &CliRunner::onDeviceEnd);
@@ -671,7 +666,7 @@ void CliRunner::onDeviceEnd(MAC mac, APAction action, ActionResult res)
     // A success starts the transition right after this signal.
     if (it->success && it->awaitingVerdict) {
         // Ends with the check.
-    } else if (it->success && m_args.waitBack() && hasTransition(this->action())) {
+    } else if (it->success && m_args.waitBack() && DeviceKind::hasTransition(this->action())) {
         it->awaitingBack = true;
     } else {
         it->done = true;
@@ -706,7 +701,7 @@ void CliRunner::onSendsFinished()
         printResult(it.key(), QStringLiteral("Sent (this device does not answer)"), false);
         if (it->awaitingVerdict) {
             // Ends with the check.
-        } else if (m_args.waitBack() && hasTransition(action()) && !it->ap->isStable()) {
+        } else if (m_args.waitBack() && DeviceKind::hasTransition(action()) && !it->ap->isStable()) {
             it->awaitingBack = true;
         } else {
             it->done = true;

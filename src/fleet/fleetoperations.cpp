@@ -2,6 +2,7 @@
 
 #include "ap.h"
 #include "communicationcenter.h"
+#include "devicekind.h"
 #include "devicelist.h"
 #include "fleetlog.h"
 #include "managepassword.h"
@@ -20,12 +21,7 @@ namespace {
 
 bool isSilent(const QSharedPointer<AP> &ap)
 {
-    return ap->info().protocolType == 22;
-}
-
-bool hasTransition(APAction action)
-{
-    return action == RebootSystem || action == LoadDefSettings || action == RemoteUpgradeFW;
+    return !DeviceKind::answersRequests(ap->info());
 }
 
 } // namespace
@@ -131,7 +127,7 @@ void FleetOperations::onDeviceEndAction(MAC mac, APAction action, ActionResult r
         InFlight flight = late.value();
         m_timedOut.erase(late);
         qCDebug(lcFleet) << "late success replaces a time-out" << int(action);
-        const bool transition = hasTransition(action);
+        const bool transition = DeviceKind::hasTransition(action);
         if (action == ModifyPassword && m_runs.contains(flight.run))
             flight.ap->setPassword(m_runs.value(flight.run).newPassword);
         else if (action == ModifyPassword)
@@ -154,7 +150,7 @@ void FleetOperations::onDeviceEndAction(MAC mac, APAction action, ActionResult r
     if (res == Timeout)
         m_timedOut.insert(mac, it.value());
     // The device enters its transition right after this signal (or is in one already).
-    finishOrAwaitReturn(mac, res == Success, res == Success && hasTransition(action));
+    finishOrAwaitReturn(mac, res == Success, res == Success && DeviceKind::hasTransition(action));
     report(mac, action, res);
 }
 

@@ -2,6 +2,7 @@
 // settings and password changes. The window asks the questions (confirmations, the password
 // check) and shows the answers; FleetOperations decides where requests go and what the device
 // records keep.
+#include "devicekind.h"
 #include "mainwidget.h"
 
 #include "ap.h"
@@ -29,8 +30,6 @@ namespace norvex::regist {
 
 namespace {
 
-// Type of a JSON device that answers actions; its own page takes a firmware file by hand.
-constexpr qint32 kAnsweringJsonType = 23;
 // How long an upgrade waits for the firmware web server to serve (a restart included).
 constexpr int kServerCheckMs = 8000;
 
@@ -157,9 +156,8 @@ void MainWidget::showOutcome(const FleetOperations::Outcome &outcome, const APIn
             QObject::tr(
                 "No firmware files available for upgrade!\nPlease check correct firmware to upgrade."),
             true);
-        if (single.protocolType == kAnsweringJsonType && single.jsonProtocol)
-            QDesktopServices::openUrl(
-                QUrl(QStringLiteral("http://%1/adm/upload_firmware.asp").arg(single.ip)));
+        if (DeviceKind::hasUploadPage(single))
+            QDesktopServices::openUrl(QUrl(DeviceKind::uploadPageUrl(single)));
         return;
     case FleetOperations::SendFailed:
         qCWarning(lcMainWindow) << "no request could be queued";
@@ -376,7 +374,7 @@ void MainWidget::onDeviceActionFinished(MAC mac, APAction action, ActionResult r
         return;
     if (showApplySuccess)
         this->showApplySuccess();
-    const bool transition = action == RebootSystem || action == LoadDefSettings || action == RemoteUpgradeFW;
+    const bool transition = DeviceKind::hasTransition(action);
     if (transition && m_settingWidget->apInfo().mac == mac)
         m_settingWidget->setEnabled(false);
 }
