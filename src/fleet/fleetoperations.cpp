@@ -4,6 +4,7 @@
 #include "communicationcenter.h"
 #include "devicelist.h"
 #include "fleetlog.h"
+#include "jsoncodec.h"
 #include "managepassword.h"
 #include "operationprogress.h"
 #include "operationrequests.h"
@@ -385,17 +386,19 @@ FleetOperations::Outcome FleetOperations::upgradeSelected(
 }
 
 FleetOperations::Outcome FleetOperations::applySettings(
-    const QJsonObject &request, bool groupSetting, const OperationTargets &targets, const QString &password)
+    const QuickSettingsRequest &request, bool groupSetting, const OperationTargets &targets)
 {
     Outcome outcome;
     m_batchMode = groupSetting;
+    // A group never gets the settings of one device, whoever built the request.
+    const QuickSettingsRequest toSend = groupSetting ? request.forGroup() : request;
     const QList<MAC> macs = targets.operationTargets(groupSetting);
     if (macs.isEmpty()) {
-        m_devices->setPasswordOfAll(password);
+        m_devices->setPasswordOfAll(toSend.password);
         outcome.status = NothingToSend;
         return outcome;
     }
-    const quint64 id = queueJson(OperationRequests::withTargets(request, macs));
+    const quint64 id = queueJson(OperationRequests::withTargets(JsonCodec::quickSettingRequest(toSend), macs));
     if (id == 0) {
         outcome.status = SendFailed;
         return outcome;
@@ -403,12 +406,12 @@ FleetOperations::Outcome FleetOperations::applySettings(
     bool allSilent = true;
     for (MAC mac : macs) {
         const QSharedPointer<AP> ap = m_devices->ap(mac);
-        ap->updateSettings(OperationRequests::recordAfterSetting(ap->info(), request));
-        ap->setPassword(password);
+        ap->updateSettings(toSend.appliedTo(ap->info()));
+        ap->setPassword(toSend.password);
         allSilent = allSilent && isSilent(ap);
         begin(id, mac, QuickSetting);
     }
-    m_devices->setPasswordOfAll(password);
+    m_devices->setPasswordOfAll(toSend.password);
     outcome.status = Sent;
     outcome.devices = macs;
     outcome.requests = 1;
@@ -417,18 +420,18 @@ FleetOperations::Outcome FleetOperations::applySettings(
 }
 
 FleetOperations::Outcome FleetOperations::changePassword(
-    const QJsonObject &request, bool groupSetting, const OperationTargets &targets)
+    const PasswordChangeRequest &request, bool groupSetting, const OperationTargets &targets)
 {
     Outcome outcome;
     m_batchMode = groupSetting;
-    const QString newPassword = request.value(QStringLiteral("ModifyPassword")).toString();
+    const QString &newPassword = request.newPassword;
     const QList<MAC> macs = targets.operationTargets(groupSetting);
     if (macs.isEmpty()) {
         // No device got the new password, so no record takes it.
         outcome.status = NothingToSend;
         return outcome;
     }
-    const quint64 id = queueJson(OperationRequests::withTargets(request, macs));
+    const quint64 id = queueJson(OperationRequests::withTargets(JsonCodec::passwordChangeRequest(request), macs));
     if (id == 0) {
         outcome.status = SendFailed;
         return outcome;

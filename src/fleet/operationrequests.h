@@ -11,8 +11,7 @@
 
 namespace norvex::regist {
 
-// The JSON requests and version-1 texts of the device operations, and what a quick setting
-// writes into a device record. Pure functions.
+// The JSON requests and version-1 texts of the device operations. Pure functions.
 class OperationRequests
 {
 public:
@@ -41,11 +40,6 @@ public:
     static QString singleUpgradeNotice(const QString &path);
     // UpgradeNotify text for a batch upgrade: ":9001" + path.
     static QString batchUpgradeNotice(const QString &path);
-
-    // The record of a device after a quick setting request was sent to it: current with the
-    // settings that request carries. Settings the request leaves out (empty fields, "Default"
-    // choices, the channels of a group request) keep the device's values.
-    static APInfo recordAfterSetting(const APInfo &current, const QJsonObject &request);
 };
 
 } // namespace norvex::regist

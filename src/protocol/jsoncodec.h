@@ -1,6 +1,8 @@
 #pragma once
 
 #include "devicemessage.h"
+#include "passwordchangerequest.h"
+#include "quicksettingsrequest.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -30,6 +32,13 @@ public:
     // in one datagram.
     static QByteArray requestFrame(const QJsonObject &object);
     static DeviceMessage readDeviceFrame(const QByteArray &datagram);
+
+    // The "QuickSetting" request of a quick setting: "AuthPassword", the settings the request
+    // carries (all values JSON strings, numbers in decimal) and "Action". "APMACLIST" is added by
+    // the sender. The one place where the settings' keys are written.
+    static QJsonObject quickSettingRequest(const QuickSettingsRequest &request);
+    // The password change: {"AuthPassword": current, "ModifyPassword": new, "Action": "QuickSetting"}.
+    static QJsonObject passwordChangeRequest(const PasswordChangeRequest &request);
 
     // "QuickSetting", "RebootSystem", "LoadDefSettings", "RemoteUpgradeFW"; None for others.
     static APAction actionFromName(const QString &name);
