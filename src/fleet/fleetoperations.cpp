@@ -406,7 +406,9 @@ FleetOperations::Outcome FleetOperations::applySettings(
     bool allSilent = true;
     for (MAC mac : macs) {
         const QSharedPointer<AP> ap = m_devices->ap(mac);
-        ap->updateSettings(toSend.appliedTo(ap->info()));
+        const APInfo after = toSend.appliedTo(ap->info());
+        ap->updateSettings(after);
+        ap->setName(after.name);
         ap->setPassword(toSend.password);
         allSilent = allSilent && isSilent(ap);
         begin(id, mac, QuickSetting);

@@ -61,10 +61,6 @@ BaseSettingWidget::BaseSettingWidget(QWidget *parent)
 {
     registerModelMetaTypes();
     ui->setupUi(this);
-    // Only once the fields exist: a widget created inside a disabled parent is announced to
-    // the accessibility layer while it is still being constructed, which leaves screen readers
-    // with a nameless, textless stand-in for it for good.
-    setEnabled(false);
 
     // Only limits typing; whether the address is complete is checked on "Apply".
     auto *ipValidator = new QRegularExpressionValidator(QRegularExpression(addressInputPattern()), this);
@@ -82,6 +78,11 @@ BaseSettingWidget::BaseSettingWidget(QWidget *parent)
 
     ui->comboBoxFrequency->setCurrentIndex(0);
     onChangeCurrentFrequency(0);
+
+    // Disabled only now that every child exists (the fields' buttons included): a widget created
+    // inside a disabled parent is announced to the accessibility layer while it is still being
+    // constructed, which leaves screen readers a nameless stand-in without text for it for good.
+    setEnabled(false);
 
     connect(ui->pushButton_apply, &QPushButton::clicked, this, &BaseSettingWidget::onApplyButtonClicked);
     connect(ui->pushButtonModify, &QPushButton::clicked, this, &BaseSettingWidget::onModifyButtonClicked);

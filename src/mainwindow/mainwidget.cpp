@@ -66,6 +66,7 @@ MainWidget::MainWidget(QWidget *parent)
     setButtonStyle(ui->pushButton_close, QStringLiteral(":/close.png"), 3);
     setButtonStyle(ui->pushButton_about, QStringLiteral(":/help.png"), 3);
     new SwitchLanguageComoboBox(ui->comboBox_language, this);
+    nameTitleButtons();
     connect(ui->pushButton_min, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(ui->pushButton_max, &QPushButton::clicked, this, &MainWidget::onMaxButtonClicked);
     connect(ui->pushButton_close, &QPushButton::clicked, this, &QWidget::close);
@@ -241,14 +242,20 @@ void MainWidget::retranslateTexts()
     ui->pushButton_reset->setText(QObject::tr("Restore Factory"));
     ui->pushButton_update->setText(QObject::tr("Update Firmware"));
     ui->checkBox_checkAll->setText(QObject::tr("Check All"));
-    // The title buttons show pictures only; screen readers get their names.
+    nameTitleButtons();
+    if (m_progressPanel)
+        m_progressPanel->refresh();
+}
+
+// The title buttons show pictures only; screen readers get their names, from the start (the
+// language change that re-sets them does not come when the tool starts in English).
+void MainWidget::nameTitleButtons()
+{
     ui->pushButton_about->setAccessibleName(QObject::tr("About"));
     ui->pushButton_min->setAccessibleName(QObject::tr("Minimize"));
     ui->pushButton_max->setAccessibleName(QObject::tr("Maximize"));
     ui->pushButton_close->setAccessibleName(QObject::tr("Close"));
     ui->comboBox_language->setAccessibleName(QObject::tr("Language"));
-    if (m_progressPanel)
-        m_progressPanel->refresh();
 }
 
 void MainWidget::retranslateHeader()

@@ -153,6 +153,7 @@ private:
     void updateCursor(int region);
     void layoutColumns();
     void retranslateTexts();
+    void nameTitleButtons();
     void retranslateHeader();
 
     WebProcess m_webProcess;
