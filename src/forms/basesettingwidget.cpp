@@ -25,6 +25,7 @@ constexpr int kChannels2g[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 };
 constexpr int kChannels5g[] = { 0, 149, 153, 157, 161, 165 };
 constexpr int kSchedules[] = { 3, 4, 5, 6 };
 constexpr int kTxPowers[] = { 25, 50, 75, 100 };
+constexpr int kNominalHeight = 480;
 
 // "Default" keeps the device's current setting and is never sent.
 constexpr int kDefaultChannel = -1;
@@ -79,6 +80,8 @@ BaseSettingWidget::BaseSettingWidget(QWidget *parent)
     ui->comboBoxFrequency->setCurrentIndex(0);
     onChangeCurrentFrequency(0);
 
+    keepRoomForRows();
+
     // Disabled only now that every child exists (the fields' buttons included): a widget created
     // inside a disabled parent is announced to the accessibility layer while it is still being
     // constructed, which leaves screen readers a nameless stand-in without text for it for good.
@@ -104,6 +107,24 @@ BaseSettingWidget::BaseSettingWidget(QWidget *parent)
 BaseSettingWidget::~BaseSettingWidget()
 {
     delete ui;
+}
+
+// Never shorter than the rows shown need (and never under the form's nominal 480 pixels):
+// squeezed rows would slide under the picture below the form. Fonts, styles, languages and
+// the rows shown all change what that is.
+void BaseSettingWidget::keepRoomForRows()
+{
+    const int needed = qMax(kNominalHeight, layout()->minimumSize().height());
+    if (needed != minimumHeight())
+        setMinimumHeight(needed);
+}
+
+bool BaseSettingWidget::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        keepRoomForRows();
+    return handled;
 }
 
 void BaseSettingWidget::fillChannelLists()

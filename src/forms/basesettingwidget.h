@@ -55,7 +55,11 @@ public slots:
     void onNameChange(const QString &text);
     void onChangeCurrentFrequency(int index);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    void keepRoomForRows();
     void fillSingle();
     void fillGroup();
     void enableGroupFields();

@@ -21,11 +21,25 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QSpacerItem>
 
 namespace norvex::regist {
 
 namespace {
+// The narrowest the "Device Info" column may get: its text and the update button fit.
+constexpr int kMinDeviceInfoWidth = 160;
+
+// The narrowest table whose columns (as the resize rule lays them out) leave "Device Info"
+// its minimum.
+int minimumTableWidth()
+{
+    int width = 180;
+    while (WindowEdges::columnWidths(width).constLast() < kMinDeviceInfoWidth)
+        ++width;
+    return width;
+}
+
 const QString kCopyright = QStringLiteral("Copyright (C) 2026 Pellwyn. All rights reserved.");
 
 QString maxButtonImage(bool maximized)
@@ -52,6 +66,7 @@ MainWidget::MainWidget(QWidget *parent)
     ui->verticalLayout->addWidget(m_settingWidget);
     ui->verticalLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Preferred));
     auto *brand = new QLabel(ui->widget_main);
+    brand->setObjectName(QStringLiteral("label_brand"));
     brand->setFixedSize(300, 96);
     brand->setStyleSheet(QStringLiteral("QLabel{\nborder-image: url(:/Mirelo.png);}"));
     ui->verticalLayout->addWidget(brand);
@@ -78,11 +93,18 @@ MainWidget::MainWidget(QWidget *parent)
     connect(m_tableWidget, &TableWidget::sort, this, &MainWidget::onSortTableWidget);
     connect(m_tableWidget, &TableWidget::rowContextMenuRequested, this, &MainWidget::showRowContextMenu);
     ui->gridLayout->addWidget(m_tableWidget, 0, 0, 1, 1);
-    ui->gridLayout->addWidget(
-        new ScanStatusLine(m_center, m_devices, ui->widget_main), ui->gridLayout->rowCount(), 0);
+    auto *statusLine = new ScanStatusLine(m_center, m_devices, ui->widget_main);
+    statusLine->followScans(m_scanCycle);
+    ui->gridLayout->addWidget(statusLine, ui->gridLayout->rowCount(), 0);
 
     // Buttons.
     connect(ui->pushButton_scan, &QPushButton::clicked, this, &MainWidget::onScanAllAp);
+    // F5 scans, as the button does (and not while the button is unavailable).
+    auto *scanKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(scanKey, &QShortcut::activated, this, [this] {
+        if (ui->pushButton_scan->isEnabled())
+            onScanAllAp();
+    });
     connect(ui->checkBox_checkAll, &QCheckBox::clicked, this, &MainWidget::onCheckAllClicked);
     setUpReport();
 
@@ -92,6 +114,10 @@ MainWidget::MainWidget(QWidget *parent)
 
     // Reboot, restore, upgrade, settings and password changes; the progress line under the table.
     setUpOperations();
+
+    // The table never gets so narrow that the device information and its update button are
+    // cut; with the form's own minimum the layout gives the window the smallest usable size.
+    m_tableWidget->setMinimumWidth(minimumTableWidth());
 
     m_firmwareManager->refresh();
     if (!m_center->init())
