@@ -80,7 +80,7 @@ BaseSettingWidget::BaseSettingWidget(QWidget *parent)
     ui->comboBoxFrequency->setCurrentIndex(0);
     onChangeCurrentFrequency(0);
 
-    keepRoomForRows();
+    setMinimumHeight(0); // minimumSizeHint() gives the height
 
     // Disabled only now that every child exists (the fields' buttons included): a widget created
     // inside a disabled parent is announced to the accessibility layer while it is still being
@@ -109,22 +109,14 @@ BaseSettingWidget::~BaseSettingWidget()
     delete ui;
 }
 
-// Never shorter than the rows shown need (and never under the form's nominal 480 pixels):
-// squeezed rows would slide under the picture below the form. Fonts, styles, languages and
-// the rows shown all change what that is.
-void BaseSettingWidget::keepRoomForRows()
+// Never shorter than the rows shown need, and never under the form's nominal 480 pixels:
+// squeezed rows would slide under the picture below the form. Fonts, styles, languages and the
+// rows shown all change what that is, so the hint follows the layout (the minimum height set by
+// the designer form would fix it).
+QSize BaseSettingWidget::minimumSizeHint() const
 {
-    const int needed = qMax(kNominalHeight, layout()->minimumSize().height());
-    if (needed != minimumHeight())
-        setMinimumHeight(needed);
-}
-
-bool BaseSettingWidget::event(QEvent *event)
-{
-    const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::LayoutRequest)
-        keepRoomForRows();
-    return handled;
+    const QSize rows = QWidget::minimumSizeHint();
+    return { rows.width(), qMax(kNominalHeight, rows.height()) };
 }
 
 void BaseSettingWidget::fillChannelLists()

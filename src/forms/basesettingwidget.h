@@ -55,11 +55,9 @@ public slots:
     void onNameChange(const QString &text);
     void onChangeCurrentFrequency(int index);
 
-protected:
-    bool event(QEvent *event) override;
+    QSize minimumSizeHint() const override;
 
 private:
-    void keepRoomForRows();
     void fillSingle();
     void fillGroup();
     void enableGroupFields();
