@@ -10,8 +10,8 @@ namespace norvex::regist {
 
 // The requests of the settings and password commands, checked with the same field rules, in
 // the same order and with the same messages as the settings form and the change-password
-// dialog. Unlike the form, a setting that is not given is not sent: no "APName", and no
-// "WlanKey2g"/"WlanKey5g" (which would open the network) unless a key was given.
+// dialog. Unlike the form, a setting that is not given is not sent: no name, and no wireless
+// key (an empty one would open the network) unless a key was given.
 class SettingsRequest
 {
 public:

@@ -1,5 +1,6 @@
 #include "operationrequests.h"
 
+#include "jsoncodec.h"
 #include "mac.h"
 
 namespace norvex::regist {
@@ -31,8 +32,7 @@ QJsonArray OperationRequests::macList(const QList<MAC> &macs)
 
 QJsonObject OperationRequests::deviceAction(APAction action, const QString &password, const QList<MAC> &macs)
 {
-    return { { QStringLiteral("AuthPassword"), password }, { QStringLiteral("Action"), actionName(action) },
-        { QStringLiteral("APMACLIST"), macList(macs) } };
+    return withTargets(JsonCodec::actionRequest(actionName(action), password), macs);
 }
 
 QJsonObject OperationRequests::withTargets(QJsonObject request, const QList<MAC> &macs)

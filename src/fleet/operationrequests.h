@@ -26,11 +26,11 @@ public:
     // The MAC texts of "APMACLIST": upper case, ":"-separated, in the given order.
     static QJsonArray macList(const QList<MAC> &macs);
 
-    // {"AuthPassword", "Action", "APMACLIST"} of a reboot or restore.
+    // The request of a reboot or restore: password, action and target list.
     static QJsonObject deviceAction(APAction action, const QString &password, const QList<MAC> &macs);
     // A copy of request with "APMACLIST" set to macs (quick settings, password changes).
     static QJsonObject withTargets(QJsonObject request, const QList<MAC> &macs);
-    // {"AuthPassword", "Action" = "RemoteUpgradeFW", "APMACLIST", "Port", "Url", "magicid"}.
+    // The "RemoteUpgradeFW" request: password, target list, port, path and the file's MD5.
     static QJsonObject upgrade(
         const QString &password, const QString &path, const QString &md5, const QList<MAC> &macs);
 

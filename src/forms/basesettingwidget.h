@@ -71,7 +71,7 @@ private:
 
     Ui::base_setting *ui;
     APInfo m_apInfo;
-    // The address of the record as loaded. "Ipaddr" is sent when the field differs from it:
+    // The address of the record as loaded. The address is sent when the field differs from it:
     // the record itself takes the typed address before the later checks, and a refused Apply
     // (or a device that refused the request) must not make the next Apply forget the change.
     QString m_loadedIp;

@@ -186,7 +186,7 @@ APAction JsonCodec::actionFromName(const QString &name)
 
 QJsonObject JsonCodec::quickSettingRequest(const QuickSettingsRequest &request)
 {
-    QJsonObject json;
+    QJsonObject json = actionRequest(QStringLiteral("QuickSetting"), request.password);
     const auto text = [&json](const char *key, const std::optional<QString> &value) {
         if (value)
             json.insert(QLatin1String(key), *value);
@@ -195,7 +195,6 @@ QJsonObject JsonCodec::quickSettingRequest(const QuickSettingsRequest &request)
         if (value)
             json.insert(QLatin1String(key), QString::number(*value));
     };
-    json.insert(QStringLiteral("AuthPassword"), request.password);
     text("Ipaddr", request.ip);
     text("Mask", request.mask);
     text("Gateway", request.gateway);
@@ -209,15 +208,19 @@ QJsonObject JsonCodec::quickSettingRequest(const QuickSettingsRequest &request)
     number("TxPower5g", request.band5g.txPower);
     number("SchdReboot", request.rebootSchedule);
     text("APName", request.name);
-    json.insert(kAction, QStringLiteral("QuickSetting"));
     return json;
+}
+
+QJsonObject JsonCodec::actionRequest(const QString &action, const QString &password)
+{
+    return { { QStringLiteral("AuthPassword"), password }, { kAction, action } };
 }
 
 QJsonObject JsonCodec::passwordChangeRequest(const PasswordChangeRequest &request)
 {
-    return { { QStringLiteral("AuthPassword"), request.currentPassword },
-        { QStringLiteral("ModifyPassword"), request.newPassword },
-        { kAction, QStringLiteral("QuickSetting") } };
+    QJsonObject json = actionRequest(QStringLiteral("QuickSetting"), request.currentPassword);
+    json.insert(QStringLiteral("ModifyPassword"), request.newPassword);
+    return json;
 }
 
 APAction JsonCodec::requestAction(const QJsonObject &request)

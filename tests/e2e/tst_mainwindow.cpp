@@ -248,7 +248,7 @@ void TestMainWindowE2e::f5ScansWithACountdown()
     QCOMPARE(status->text(), QStringLiteral("Scanning… 3 s left"));
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Scanning… 1 s left"), 2500);
     QVERIFY(collected.wait(3000));
-    // Every simulated device but the announce-only one answers within the collect period.
+    // The simulated devices answer within the collect period.
     const int found = m_window->deviceList()->count();
     QVERIFY2(found >= 5, qPrintable(QString::number(found)));
     QVERIFY2(status->text().startsWith(QStringLiteral("Devices found: %1; Last scan ").arg(found)),
