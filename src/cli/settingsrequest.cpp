@@ -64,7 +64,8 @@ QString SettingsRequest::passwordChangeError(const QString &currentPassword, con
     return passwordError(currentPassword, QObject::tr("Original Password"));
 }
 
-PasswordChangeRequest SettingsRequest::passwordChange(const QString &currentPassword, const QString &newPassword)
+PasswordChangeRequest SettingsRequest::passwordChange(
+    const QString &currentPassword, const QString &newPassword)
 {
     return { currentPassword, newPassword };
 }

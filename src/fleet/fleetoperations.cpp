@@ -398,7 +398,8 @@ FleetOperations::Outcome FleetOperations::applySettings(
         outcome.status = NothingToSend;
         return outcome;
     }
-    const quint64 id = queueJson(OperationRequests::withTargets(JsonCodec::quickSettingRequest(toSend), macs));
+    const quint64 id
+        = queueJson(OperationRequests::withTargets(JsonCodec::quickSettingRequest(toSend), macs));
     if (id == 0) {
         outcome.status = SendFailed;
         return outcome;
@@ -433,7 +434,8 @@ FleetOperations::Outcome FleetOperations::changePassword(
         outcome.status = NothingToSend;
         return outcome;
     }
-    const quint64 id = queueJson(OperationRequests::withTargets(JsonCodec::passwordChangeRequest(request), macs));
+    const quint64 id
+        = queueJson(OperationRequests::withTargets(JsonCodec::passwordChangeRequest(request), macs));
     if (id == 0) {
         outcome.status = SendFailed;
         return outcome;

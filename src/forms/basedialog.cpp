@@ -52,7 +52,8 @@ BaseDialog::BaseDialog(QWidget *parent)
     ui->pushButton_ok->setDefault(true);
     ui->pushButton_ok->setFocus();
     setStyleSheet(styleSheet()
-        + QStringLiteral("\n\nQPushButton:default\n{\nborder: 2px solid rgb(24,96,200);\nfont-weight: bold;\n}"));
+        + QStringLiteral(
+            "\n\nQPushButton:default\n{\nborder: 2px solid rgb(24,96,200);\nfont-weight: bold;\n}"));
     setFixedSize(kWidth, kHeight);
 }
 

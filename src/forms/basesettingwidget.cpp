@@ -4,8 +4,8 @@
 #include "fieldchecks.h"
 #include "formslog.h"
 #include "mac.h"
-#include "metatypes.h"
 #include "managepassword.h"
+#include "metatypes.h"
 #include "passwordecho.h"
 #include "ui_basesettingwidget.h"
 
@@ -273,11 +273,11 @@ void BaseSettingWidget::fillSingle()
 
 void BaseSettingWidget::enableGroupFields()
 {
-    for (QWidget *w : std::initializer_list<QWidget *> { ui->lineEditManagePassword, ui->lineEditGateway,
-             ui->lineEditMask, ui->lineEditSSID2g, ui->lineEditSSID5g, ui->lineEditSSIDPassword2g,
-             ui->lineEditSSIDPassword5g, ui->comboBoxChannel2g, ui->comboBoxChannel5g, ui->pushButton_apply,
-             ui->pushButtonModify, ui->comboBoxFrequency, ui->comboBox_timer, ui->checkBoxOpen2g,
-             ui->checkBoxOpen5g })
+    for (QWidget *w :
+        std::initializer_list<QWidget *> { ui->lineEditManagePassword, ui->lineEditGateway, ui->lineEditMask,
+            ui->lineEditSSID2g, ui->lineEditSSID5g, ui->lineEditSSIDPassword2g, ui->lineEditSSIDPassword5g,
+            ui->comboBoxChannel2g, ui->comboBoxChannel5g, ui->pushButton_apply, ui->pushButtonModify,
+            ui->comboBoxFrequency, ui->comboBox_timer, ui->checkBoxOpen2g, ui->checkBoxOpen5g })
         w->setEnabled(true);
     ui->lineEditSSIDPassword2g->setEnabled(!ui->checkBoxOpen2g->isChecked());
     ui->lineEditSSIDPassword5g->setEnabled(!ui->checkBoxOpen5g->isChecked());

@@ -23,7 +23,8 @@ ChangePasswordDialog::ChangePasswordDialog(const QString &currentPassword, QWidg
     ui->pushButton_close->setFocusPolicy(Qt::NoFocus);
     ui->pushButton_ok->setDefault(true);
     setStyleSheet(styleSheet()
-        + QStringLiteral("\n\nQPushButton:default\n{\nborder: 2px solid rgb(24,96,200);\nfont-weight: bold;\n}"));
+        + QStringLiteral(
+            "\n\nQPushButton:default\n{\nborder: 2px solid rgb(24,96,200);\nfont-weight: bold;\n}"));
     connect(ui->pushButton_ok, &QPushButton::clicked, this, &ChangePasswordDialog::onOkClicked);
     connect(ui->pushButton_close, &QPushButton::clicked, this, &QDialog::close);
 }

@@ -305,14 +305,15 @@ void MainWidget::onConfirmSetToAp(QuickSettingsRequest request, bool groupSettin
     if (groupSetting) {
         const QStringList changes = request.forGroup().changeDescriptions();
         if (changes.isEmpty()) {
-            showMessage(QObject::tr("No setting to change: enter the settings the devices should take."), true);
+            showMessage(
+                QObject::tr("No setting to change: enter the settings the devices should take."), true);
             return;
         }
         const int devices = targets.operationTargets(true).size();
         if (devices > 0
             && confirm(QObject::tr("Apply these settings to the selected devices?\nDevices to be set: %1")
                            .arg(devices)
-                    + QStringLiteral("\n\n") + changes.join(QLatin1Char('\n')))
+                   + QStringLiteral("\n\n") + changes.join(QLatin1Char('\n')))
                 != 1)
             return;
     }

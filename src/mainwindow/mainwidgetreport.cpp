@@ -77,7 +77,8 @@ void MainWidget::onRetryFailed(int operation, QList<MAC> devices)
     const APAction action = m_operationLog->operation(operation).action;
     const bool settings = action == QuickSetting || action == ModifyPassword;
     const MAC shown = m_settingWidget->apInfo().mac;
-    const bool singleRetry = settings && !m_settingWidget->isGroupSetting() && devices == QList<MAC> { shown };
+    const bool singleRetry
+        = settings && !m_settingWidget->isGroupSetting() && devices == QList<MAC> { shown };
     if (settings && !m_settingWidget->isGroupSetting() && !singleRetry) {
         bool is24G = true;
         m_settingWidget->formApInfo(is24G);

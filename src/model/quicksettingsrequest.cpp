@@ -99,7 +99,8 @@ QStringList QuickSettingsRequest::changeDescriptions() const
             lines << line(bandLabel(QObject::tr("Channel"), is24G),
                 *b.channel == 0 ? QObject::tr("Auto") : QString::number(*b.channel));
         if (b.txPower)
-            lines << line(bandLabel(QObject::tr("Tx Power"), is24G), QString::number(*b.txPower) + QLatin1Char('%'));
+            lines << line(
+                bandLabel(QObject::tr("Tx Power"), is24G), QString::number(*b.txPower) + QLatin1Char('%'));
     }
     if (rebootSchedule)
         lines << line(QObject::tr("Reboot Schedule(day)"),

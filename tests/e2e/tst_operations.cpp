@@ -778,7 +778,8 @@ void TestOperationsE2e::quickSettings()
     group.band2g.ssid = QStringLiteral("shared-net");
     emit form->confirmSetToAp(group, true);
     QCOMPARE(BaseDialog::shownMessages(),
-        (QStringList { "Apply these settings to the selected devices?\nDevices to be set: 2\n\nSSID (2.4G): shared-net",
+        (QStringList {
+            "Apply these settings to the selected devices?\nDevices to be set: 2\n\nSSID (2.4G): shared-net",
             "Apply Success!" }));
     QTRY_COMPARE(requests().size(), 2);
     QCOMPARE(macList(requests().last()), (QStringList { text(J3), text(J4) }));
@@ -821,12 +822,14 @@ void TestOperationsE2e::groupSsidKeepsNamesAndKeys()
     tick({ J3, J4 });
     QVERIFY(form->isGroupSetting());
     form->setManagePassword(Password);
-    QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("lineEditSSID2g")), QStringLiteral("group-net"));
+    QTest::keyClicks(
+        form->findChild<QLineEdit *>(QStringLiteral("lineEditSSID2g")), QStringLiteral("group-net"));
     BaseDialog::clearShownMessages();
     form->findChild<QPushButton *>(QStringLiteral("pushButton_apply"))->click();
     QCOMPARE(BaseDialog::shownMessages(),
-        (QStringList { QStringLiteral("Apply these settings to the selected devices?\nDevices to be set: 2\n\n"
-                                      "SSID (2.4G): group-net"),
+        (QStringList {
+            QStringLiteral("Apply these settings to the selected devices?\nDevices to be set: 2\n\n"
+                           "SSID (2.4G): group-net"),
             QStringLiteral("Apply Success!") }));
     QTRY_COMPARE(requests().size(), 1);
     const QJsonObject sent = requests().first().value(QStringLiteral("json")).toObject();

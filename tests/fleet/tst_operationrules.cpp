@@ -2,11 +2,11 @@
 // to, how upgrades are grouped by file, the request objects and the progress counts.
 
 #include "fleetfixture.h"
-#include "operationprogress.h"
 #include "jsoncodec.h"
+#include "operationprogress.h"
 #include "operationrequests.h"
-#include "quicksettingsrequest.h"
 #include "operationtargets.h"
+#include "quicksettingsrequest.h"
 #include "upgradeplan.h"
 
 #include <QJsonArray>
@@ -270,14 +270,15 @@ private slots:
         request.rebootSchedule = 0;
         QCOMPARE(JsonCodec::quickSettingRequest(request),
             (QJsonObject { { "AuthPassword", "pw" }, { "APName", "hall" }, { "Ipaddr", "10.0.0.7" },
-                { "Mask", "255.255.0.0" }, { "Gateway", "10.0.0.1" }, { "Ssid2g", "Net 2" }, { "WlanKey2g", "" },
-                { "Channel2g", "0" }, { "TxPower2g", "25" }, { "Ssid5g", "Net-5" }, { "WlanKey5g", "password5" },
-                { "Channel5g", "165" }, { "TxPower5g", "100" }, { "SchdReboot", "0" },
-                { "Action", "QuickSetting" } }));
+                { "Mask", "255.255.0.0" }, { "Gateway", "10.0.0.1" }, { "Ssid2g", "Net 2" },
+                { "WlanKey2g", "" }, { "Channel2g", "0" }, { "TxPower2g", "25" }, { "Ssid5g", "Net-5" },
+                { "WlanKey5g", "password5" }, { "Channel5g", "165" }, { "TxPower5g", "100" },
+                { "SchdReboot", "0" }, { "Action", "QuickSetting" } }));
         const QJsonObject change
             = JsonCodec::passwordChangeRequest({ QStringLiteral("old"), QStringLiteral("new") });
         QCOMPARE(change,
-            (QJsonObject { { "AuthPassword", "old" }, { "ModifyPassword", "new" }, { "Action", "QuickSetting" } }));
+            (QJsonObject {
+                { "AuthPassword", "old" }, { "ModifyPassword", "new" }, { "Action", "QuickSetting" } }));
         QCOMPARE(JsonCodec::requestAction(change), ModifyPassword);
         QCOMPARE(JsonCodec::requestAction(JsonCodec::quickSettingRequest(request)), QuickSetting);
     }

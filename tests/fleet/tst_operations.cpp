@@ -204,7 +204,8 @@ private slots:
         const QList<FleetOperations::Outcome> outcomes { b.operations.rebootSelected(
                                                              targets, QStringLiteral("a")),
             b.operations.restoreSelected(targets, QStringLiteral("b")),
-            b.operations.applySettings(setting, true, targets), b.operations.changePassword(change, true, targets),
+            b.operations.applySettings(setting, true, targets),
+            b.operations.changePassword(change, true, targets),
             b.operations.applySettings(setting, false, b.form(J3)) };
         for (const auto &outcome : outcomes) {
             QCOMPARE(outcome.status, FleetOperations::NothingToSend);
@@ -536,7 +537,8 @@ private slots:
         QCOMPARE(b.ap(J1)->info().security5g, 1);
         QCOMPARE(b.ap(J1)->info().mask, QStringLiteral("255.255.255.0"));
         QCOMPARE(b.fleet.password(V3), QStringLiteral("pw"));
-        QCOMPARE(group.nextRequest(), OperationRequests::withTargets(JsonCodec::quickSettingRequest(single), { J1 }));
+        QCOMPARE(group.nextRequest(),
+            OperationRequests::withTargets(JsonCodec::quickSettingRequest(single), { J1 }));
 
         // A group: only the shared settings travel and reach the records; names, addresses,
         // channels and the keys nobody asked to change stay as they were, even when the

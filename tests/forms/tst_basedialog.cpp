@@ -152,7 +152,8 @@ void TestBaseDialog::longTextIsShownWhole()
     QVERIFY2(dialog.height() > 240, qPrintable(QString::number(dialog.height())));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
-        qPrintable(QStringLiteral("%1 > %2").arg(label->heightForWidth(label->width())).arg(label->height())));
+        qPrintable(
+            QStringLiteral("%1 > %2").arg(label->heightForWidth(label->width())).arg(label->height())));
     QVERIFY(button(dialog, "pushButton_ok")->geometry().top() >= label->geometry().bottom());
 }
 

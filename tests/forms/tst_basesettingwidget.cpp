@@ -923,8 +923,8 @@ void TestBaseSettingWidget::changedIpSurvivesRefusedApply()
     edit(&form, "lineEditSSID2g")->setText(QStringLiteral("Net"));
     child<QPushButton>(&form, "pushButton_apply")->click();
     QCOMPARE(spy.count(), 2 - firstMessages);
-    QCOMPARE(sentJson(spy, spy.count() - 1).value(QLatin1String("Ipaddr")).toString(),
-        QStringLiteral("10.0.0.6"));
+    QCOMPARE(
+        sentJson(spy, spy.count() - 1).value(QLatin1String("Ipaddr")).toString(), QStringLiteral("10.0.0.6"));
 
     // Once the device is loaded again with its new address, the address is no change.
     APInfo moved = bareRecord();

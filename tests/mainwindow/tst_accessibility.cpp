@@ -126,7 +126,8 @@ void TestAccessibility::formControlsAreNamedWithTheirRoles()
         QVERIFY2(iface, qPrintable(what));
         QVERIFY2(iface->role() == expectedRole(w),
             qPrintable(QStringLiteral("%1: role %2").arg(what).arg(iface->role())));
-        QVERIFY2(!iface->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(what + QStringLiteral(": no name")));
+        QVERIFY2(!iface->text(QAccessible::Name).trimmed().isEmpty(),
+            qPrintable(what + QStringLiteral(": no name")));
         if (qobject_cast<QLineEdit *>(w)) {
             QVERIFY2(iface->textInterface(), qPrintable(what + QStringLiteral(": no text interface")));
             QVERIFY2(iface->editableTextInterface() || static_cast<QLineEdit *>(w)->isReadOnly(),
@@ -165,7 +166,8 @@ void TestAccessibility::fieldsAreReadWithTheirLabels()
         const auto relations = iface->relations(QAccessible::Label);
         for (const auto &r : relations)
             relation = relation || r.first->object() == label;
-        QVERIFY2(relation, qPrintable(describe(field) + QStringLiteral(": not labelled by ") + label->text()));
+        QVERIFY2(
+            relation, qPrintable(describe(field) + QStringLiteral(": not labelled by ") + label->text()));
     }
     // Every field and list of the form has a label.
     for (QWidget *w : m_window->settingWidget()->findChildren<QWidget *>()) {
@@ -179,13 +181,15 @@ void TestAccessibility::fieldsAreReadWithTheirLabels()
 void TestAccessibility::titleBandIsNamedFromTheStart()
 {
     const QMap<QString, QString> names { { "pushButton_about", "About" }, { "pushButton_min", "Minimize" },
-        { "pushButton_max", "Maximize" }, { "pushButton_close", "Close" }, { "comboBox_language", "Language" } };
+        { "pushButton_max", "Maximize" }, { "pushButton_close", "Close" },
+        { "comboBox_language", "Language" } };
     for (auto it = names.cbegin(); it != names.cend(); ++it) {
         QWidget *w = m_window->findChild<QWidget *>(it.key());
         QVERIFY2(w, qPrintable(it.key()));
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
-        QVERIFY2(iface->role() == (it.key().startsWith(QLatin1String("comboBox")) ? QAccessible::ComboBox
-                                                                                 : QAccessible::Button),
+        QVERIFY2(iface->role()
+                == (it.key().startsWith(QLatin1String("comboBox")) ? QAccessible::ComboBox
+                                                                   : QAccessible::Button),
             qPrintable(it.key()));
         QCOMPARE(iface->text(QAccessible::Name), it.value());
     }

@@ -517,7 +517,8 @@ void TestMainWidget::smallWindowKeepsEveryControlUsable()
     QVERIFY2(!formArea.intersects(brand), "the brand picture overlaps the form");
     // The form's rows have all the room they ask for.
     QVERIFY2(form->height() >= form->layout()->minimumSize().height(),
-        qPrintable(QStringLiteral("%1 < %2").arg(form->height()).arg(form->layout()->minimumSize().height())));
+        qPrintable(
+            QStringLiteral("%1 < %2").arg(form->height()).arg(form->layout()->minimumSize().height())));
     for (QWidget *w : form->findChildren<QWidget *>()) {
         if (!w->isVisible() || w->objectName().startsWith(QLatin1String("qt_")) || w->parentWidget() != form)
             continue;
