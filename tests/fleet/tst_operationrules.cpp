@@ -274,6 +274,13 @@ private slots:
                 { "WlanKey2g", "" }, { "Channel2g", "0" }, { "TxPower2g", "25" }, { "Ssid5g", "Net-5" },
                 { "WlanKey5g", "password5" }, { "Channel5g", "165" }, { "TxPower5g", "100" },
                 { "SchdReboot", "0" }, { "Action", "QuickSetting" } }));
+        // What a confirmation lists: one line per setting, keys never in clear.
+        QCOMPARE(request.changeDescriptions(),
+            (QStringList { "AP Name: hall", "IP Address: 10.0.0.7", "Subnet Mask: 255.255.0.0",
+                "Gateway: 10.0.0.1", "SSID (2.4G): Net 2", "Wireless Password (2.4G): none (open network)",
+                "Channel (2.4G): Auto", "Tx Power (2.4G): 25%", "SSID (5G): Net-5",
+                "Wireless Password (5G): changed", "Channel (5G): 165", "Tx Power (5G): 100%",
+                "Reboot Schedule(day): Disable" }));
         const QJsonObject change
             = JsonCodec::passwordChangeRequest({ QStringLiteral("old"), QStringLiteral("new") });
         QCOMPARE(change,
