@@ -495,6 +495,28 @@ Bitte prüfen, ob die passende Firmware bereitliegt.</translation>
         <translation>Ausgelassen: %1</translation>
     </message>
     <message>
+        <source>No wireless password (open network)</source>
+        <translation>Kein WLAN-Schlüssel (offenes Netz)</translation>
+    </message>
+    <message>
+        <source>No setting to change: enter the settings the devices should take.</source>
+        <translation>Keine Einstellung zu ändern: Geben Sie die Einstellungen ein, die die Geräte übernehmen sollen.</translation>
+    </message>
+    <message>
+        <source>Apply these settings to the selected devices?
+Devices to be set: %1</source>
+        <translation>Diese Einstellungen auf die ausgewählten Geräte übernehmen?
+Zu ändernde Geräte: %1</translation>
+    </message>
+    <message>
+        <source>Scanning… %1 s left</source>
+        <translation>Suche läuft … noch %1 s</translation>
+    </message>
+    <message>
+        <source>Devices found: %1</source>
+        <translation>Gefundene Geräte: %1</translation>
+    </message>
+    <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
@@ -513,6 +535,30 @@ Bitte prüfen, ob die passende Firmware bereitliegt.</translation>
     <message>
         <source>Open the report to see each device?</source>
         <translation>Bericht öffnen, um jedes Gerät zu sehen?</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>2.4G</source>
+        <translation>2,4 GHz</translation>
+    </message>
+    <message>
+        <source>5G</source>
+        <translation>5 GHz</translation>
+    </message>
+    <message>
+        <source>SSID</source>
+        <translation>SSID</translation>
+    </message>
+    <message>
+        <source>none (open network)</source>
+        <translation>keiner (offenes Netz)</translation>
+    </message>
+    <message>
+        <source>changed</source>
+        <translation>geändert</translation>
     </message>
 </context>
 <context>
@@ -595,6 +641,10 @@ Bitte prüfen, ob die passende Firmware bereitliegt.</translation>
     <message>
         <source>Apply</source>
         <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>No wireless password (open network)</source>
+        <translation>Kein WLAN-Schlüssel (offenes Netz)</translation>
     </message>
 </context>
 <context>

@@ -495,6 +495,28 @@ Please check correct firmware to upgrade.</source>
         <translation>未包含：%1</translation>
     </message>
     <message>
+        <source>No wireless password (open network)</source>
+        <translation>无无线密码（开放网络）</translation>
+    </message>
+    <message>
+        <source>No setting to change: enter the settings the devices should take.</source>
+        <translation>没有要修改的设置：请填写设备要采用的设置。</translation>
+    </message>
+    <message>
+        <source>Apply these settings to the selected devices?
+Devices to be set: %1</source>
+        <translation>确定要将以下设置应用到所选设备吗？
+将设置的设备：%1台</translation>
+    </message>
+    <message>
+        <source>Scanning… %1 s left</source>
+        <translation>正在扫描…剩余%1秒</translation>
+    </message>
+    <message>
+        <source>Devices found: %1</source>
+        <translation>已发现设备：%1台</translation>
+    </message>
+    <message>
         <source>%1: %2</source>
         <translation>%1：%2</translation>
     </message>
@@ -513,6 +535,30 @@ Please check correct firmware to upgrade.</source>
     <message>
         <source>Open the report to see each device?</source>
         <translation>是否打开报告查看每台设备的结果？</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>2.4G</source>
+        <translation>2.4G</translation>
+    </message>
+    <message>
+        <source>5G</source>
+        <translation>5G</translation>
+    </message>
+    <message>
+        <source>SSID</source>
+        <translation>SSID</translation>
+    </message>
+    <message>
+        <source>none (open network)</source>
+        <translation>无（开放网络）</translation>
+    </message>
+    <message>
+        <source>changed</source>
+        <translation>已修改</translation>
     </message>
 </context>
 <context>
@@ -595,6 +641,10 @@ Please check correct firmware to upgrade.</source>
     <message>
         <source>Apply</source>
         <translation>应用</translation>
+    </message>
+    <message>
+        <source>No wireless password (open network)</source>
+        <translation>无无线密码（开放网络）</translation>
     </message>
 </context>
 <context>

@@ -545,9 +545,9 @@ void CliRunner::runSettings()
         refuse(NoActionable);
         return;
     }
-    const QJsonObject request = settings ? SettingsRequest::build(m_args.settings(), m_password,
-                                    group ? QString() : m_devices->ap(macs.first())->info().ip)
-                                         : SettingsRequest::passwordChange(m_password, m_newPassword);
+    const QuickSettingsRequest request = SettingsRequest::build(
+        m_args.settings(), m_password, group ? QString() : m_devices->ap(macs.first())->info().ip);
+    const PasswordChangeRequest change = SettingsRequest::passwordChange(m_password, m_newPassword);
     printPlan(macs);
     const QString devices = macs.size() == 1 ? QStringLiteral("device") : QStringLiteral("devices");
     const QString question = settings
@@ -555,9 +555,9 @@ void CliRunner::runSettings()
         : QStringLiteral("Are you sure to change the management password of the %1?").arg(devices);
     if (!confirm(question))
         return;
-    m_sendStep = [this, settings, group, request]() {
-        return settings ? m_operations->applySettings(request, group, targets(group), m_password)
-                        : m_operations->changePassword(request, group, targets(group));
+    m_sendStep = [this, settings, group, request, change]() {
+        return settings ? m_operations->applySettings(request, group, targets(group))
+                        : m_operations->changePassword(change, group, targets(group));
     };
     send();
 }

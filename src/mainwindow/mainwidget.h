@@ -4,6 +4,8 @@
 #include "aptypes.h"
 #include "fleetoperations.h"
 #include "operationtargets.h"
+#include "passwordchangerequest.h"
+#include "quicksettingsrequest.h"
 #include "webprocess.h"
 
 #include <QJsonObject>
@@ -93,8 +95,8 @@ private slots:
     void onApActionReturn(
         norvex::regist::MAC mac, norvex::regist::APAction action, norvex::regist::ActionResult res);
     // The settings form's requests.
-    void onConfirmSetToAp(QJsonObject json, bool groupSetting);
-    void onModifyApPassword(QJsonObject json, bool groupSetting);
+    void onConfirmSetToAp(norvex::regist::QuickSettingsRequest request, bool groupSetting);
+    void onModifyApPassword(norvex::regist::PasswordChangeRequest request, bool groupSetting);
     // The operations report.
     void showOperationReport();
     void onRetryFailed(int operation, QList<norvex::regist::MAC> devices);
@@ -153,6 +155,7 @@ private:
     void updateCursor(int region);
     void layoutColumns();
     void retranslateTexts();
+    void nameTitleButtons();
     void retranslateHeader();
 
     WebProcess m_webProcess;

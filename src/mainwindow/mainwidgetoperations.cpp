@@ -379,22 +379,38 @@ void MainWidget::onDeviceActionFinished(MAC mac, APAction action, ActionResult r
         m_settingWidget->setEnabled(false);
 }
 
-void MainWidget::onConfirmSetToAp(QJsonObject json, bool groupSetting)
+// A group setting changes many devices at once: the user sees what will change on how many
+// devices before anything is sent.
+void MainWidget::onConfirmSetToAp(QuickSettingsRequest request, bool groupSetting)
 {
     if (!checkNetworkAdapter())
         return;
     const OperationTargets targets(m_devices, selection());
-    showOutcome(m_operations->applySettings(json, groupSetting, targets, m_settingWidget->managePassword()),
-        APInfo());
+    if (groupSetting) {
+        const QStringList changes = request.forGroup().changeDescriptions();
+        if (changes.isEmpty()) {
+            showMessage(
+                QObject::tr("No setting to change: enter the settings the devices should take."), true);
+            return;
+        }
+        const int devices = targets.operationTargets(true).size();
+        if (devices > 0
+            && confirm(QObject::tr("Apply these settings to the selected devices?\nDevices to be set: %1")
+                           .arg(devices)
+                   + QStringLiteral("\n\n") + changes.join(QLatin1Char('\n')))
+                != 1)
+            return;
+    }
+    showOutcome(m_operations->applySettings(request, groupSetting, targets), APInfo());
 }
 
-void MainWidget::onModifyApPassword(QJsonObject json, bool groupSetting)
+void MainWidget::onModifyApPassword(PasswordChangeRequest request, bool groupSetting)
 {
     // The form shows the new password once it has sent the request; when no device takes it,
     // the form goes back to this one.
     m_passwordBeforeChange = m_settingWidget->managePassword();
     if (!checkNetworkAdapter()) {
-        const QString newPassword = json.value(QStringLiteral("ModifyPassword")).toString();
+        const QString newPassword = request.newPassword;
         QTimer::singleShot(0, this, [this, newPassword]() {
             if (m_settingWidget->managePassword() == newPassword)
                 m_settingWidget->setManagePassword(m_passwordBeforeChange);
@@ -402,7 +418,7 @@ void MainWidget::onModifyApPassword(QJsonObject json, bool groupSetting)
         return;
     }
     const OperationTargets targets(m_devices, selection());
-    showOutcome(m_operations->changePassword(json, groupSetting, targets), APInfo());
+    showOutcome(m_operations->changePassword(request, groupSetting, targets), APInfo());
 }
 
 } // namespace norvex::regist
