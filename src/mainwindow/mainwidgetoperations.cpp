@@ -29,8 +29,6 @@ namespace {
 
 // Type of a JSON device that answers actions; its own page takes a firmware file by hand.
 constexpr qint32 kAnsweringJsonType = 23;
-// How long an upgrade waits for the firmware web server to serve (a restart included).
-constexpr int kServerCheckMs = 8000;
 
 } // namespace
 
@@ -115,13 +113,15 @@ OperationTargets::Selection MainWidget::selection() const
     return selection;
 }
 
-// Before devices are sent to fetch a file: the web server must hand it out. A server that does
-// not answer is restarted; the wait blocks for at most kServerCheckMs.
+// Before devices are sent to fetch a file: this user's own web server must hand it out. The
+// answer comes from the server's last status (asked every few seconds in the background), so
+// nothing waits here; a server that stopped answering is started again by that watch.
 bool MainWidget::webServerReady(const QString &fileName)
 {
-    if (m_webProcess.ensureServing(kServerCheckMs, fileName))
+    const WebProcess::Readiness readiness = m_webProcess.readiness(fileName);
+    if (readiness == WebProcess::Ready)
         return true;
-    showMessage(WebProcess::notServingMessage(), true);
+    showMessage(WebProcess::readinessMessage(readiness, fileName), true);
     return false;
 }
 

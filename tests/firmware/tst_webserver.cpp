@@ -456,14 +456,14 @@ void TestWebServer::ensureServingStartsAGoneServer()
     QVERIFY(!m_web->isServing(1000));
 
     QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
-    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
+    QCOMPARE(m_web->ensureServing(20000, m_firmwareName), WebProcess::Ready);
     QVERIFY(m_web->isServing(1000, m_firmwareName));
     QCOMPARE(monitorsOf(m_webDir).size(), 1);
     QCOMPARE(applicationsOf(m_webDir).size(), 1);
     // Nothing to do when it answers.
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
+    QCOMPARE(m_web->ensureServing(20000, m_firmwareName), WebProcess::Ready);
     QVERIFY(clock.elapsed() < 1000);
     QCOMPARE(applicationsOf(m_webDir).size(), 1);
 }
@@ -483,7 +483,7 @@ void TestWebServer::ensureServingFailsOnATakenPort()
         QtWarningMsg, QRegularExpression(QStringLiteral("^\\[web server cannot serve firmware\\]")));
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!m_web->ensureServing(6000, m_firmwareName));
+    QCOMPARE(m_web->ensureServing(6000, m_firmwareName), WebProcess::NotServing);
     QVERIFY2(clock.elapsed() < 6000 + 1500, qPrintable(QString::number(clock.elapsed())));
 
     // Once the port is free again forever's next attempt gets it.
@@ -532,7 +532,7 @@ void TestWebServer::stopEndsServerWhateverForeversState()
     QTRY_VERIFY2_WITH_TIMEOUT(processesOf(m_webDir).isEmpty(), "processes left after the stop", 5000);
 
     QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
-    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
+    QCOMPARE(m_web->ensureServing(20000, m_firmwareName), WebProcess::Ready);
 }
 
 void TestWebServer::keepsServingWithoutItsOutput()
@@ -570,7 +570,7 @@ void TestWebServer::keepsServingWithoutItsOutput()
     QVERIFY(shell.waitForFinished(5000));
 
     QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
-    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
+    QCOMPARE(m_web->ensureServing(20000, m_firmwareName), WebProcess::Ready);
 }
 
 void TestWebServer::requestLogStaysSmall()
@@ -629,7 +629,7 @@ void TestWebServer::requestLogStaysSmall()
 
     QFile::remove(request.fileName());
     QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
-    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
+    QCOMPARE(m_web->ensureServing(20000, m_firmwareName), WebProcess::Ready);
 }
 
 void TestWebServer::stopLeavesNothingBehind()
