@@ -162,6 +162,7 @@ void WebProcess::startServer()
     }
     setWorkingDirectory(dir.path());
     setProcessEnvironment(childEnvironment(dir.path()));
+    m_startClock.start();
     // Without --spinSleepTime forever gives up for good on an application that ends within
     // --minUptime of its start (a port taken for a moment, two quick crashes).
     const QStringList arguments { foreverScript, QStringLiteral("start"), QStringLiteral("-a"),
@@ -423,13 +424,18 @@ void WebProcess::onProbeFinished(const WebServerStatus &status)
             break;
         }
         m_phase = Phase::Idle;
-        if (state() != QProcess::NotRunning)
+        if (state() != QProcess::NotRunning) {
             kill();
+            waitForFinished(1000); // a killed child, gone at once
+        }
         startServer();
         break;
     case Phase::Idle:
         if (status.answer == WebServerStatus::Own || status.answer == WebServerStatus::Foreign) {
             m_misses = 0;
+        } else if (state() != QProcess::NotRunning
+            || (m_startClock.isValid() && m_startClock.elapsed() < startGraceMs)) {
+            // Still starting: forever's start command runs, or the server is on its way up.
         } else if (m_watchTimer && m_watchTimer->isActive() && ++m_misses >= 2) {
             m_misses = 0;
             qCWarning(lcFirmware) << "[web server not answering, restarting it]";

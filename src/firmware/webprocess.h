@@ -80,6 +80,8 @@ public:
     static constexpr int spinSleepMs = 2000;
     static constexpr int watchIntervalMs = 2000;
     static constexpr int statusMaxAgeMs = 5000;
+    // A server that does not answer this soon after its start counts as not answering.
+    static constexpr int startGraceMs = 10000;
 
     // The folder the "webserver" folder is looked up in; the application's folder unless set.
     void setApplicationDir(const QString &path);
@@ -127,6 +129,7 @@ private:
     QTimer *m_watchTimer = nullptr;
     WebServerStatus m_lastStatus;
     QElapsedTimer m_lastStatusClock;
+    QElapsedTimer m_startClock; // since the last start command
     Phase m_phase = Phase::Idle;
     QDeadlineTimer m_stopDeadline;
     int m_misses = 0;

@@ -26,7 +26,9 @@ WebServerProbe::WebServerProbe(QObject *parent)
     : QObject(parent)
     , m_timer(new QTimer(this))
 {
+    // Under both names: signals declared inside the namespace name it without one.
     qRegisterMetaType<WebServerStatus>();
+    qRegisterMetaType<WebServerStatus>("WebServerStatus");
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &WebServerProbe::conclude);
 }

@@ -67,13 +67,18 @@ QByteArray WebServerToken::ensure()
     const QString path = filePath();
     const QString folder = QFileInfo(path).absolutePath();
     // The folder first, closed to others, so that nobody can open the file between its making
-    // and its permissions being set.
+    // and its permissions being set. A token in a folder others could enter or write to, or in
+    // a file others could read or that someone else owns, is not used.
+    const bool madeFolder = !QFileInfo::exists(folder);
+    const bool folderWasPrivate = !madeFolder && isPrivate(QFileInfo(folder));
     if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, ownerOnlyFolder)) {
         qCWarning(lcFirmware) << "[cannot make the private folder]" << folder;
         return QByteArray();
     }
     const QByteArray existing = load();
-    if (!existing.isEmpty() && isPrivate(QFileInfo(path)) && isPrivate(QFileInfo(folder)))
+    const QFileInfo info(path);
+    if (!existing.isEmpty() && folderWasPrivate && isPrivate(info)
+        && info.ownerId() == QFileInfo(folder).ownerId())
         return existing;
     QFile::remove(path);
     QFile file(path);
