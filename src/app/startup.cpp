@@ -48,6 +48,9 @@ int runApplication(int &argc, char **argv, const std::function<void(Application 
     if (beforeExec)
         beforeExec(app);
     const int code = app.exec();
+    // However the loop ended, the window winds up as when it is closed (the web server stops).
+    if (MainWidget *window = app.mainWindow(); window && window->isVisible())
+        window->closeWithoutQuestions();
     return signalled ? 128 + signalled : code;
 }
 

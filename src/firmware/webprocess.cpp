@@ -203,16 +203,14 @@ void WebProcess::writeStopRequest() const
     request.close();
 }
 
-QProcess *WebProcess::launchStopCommand() const
+QProcess *WebProcess::launchStopCommand(QObject *owner) const
 {
     const QDir dir(workingDirectory().isEmpty() ? webServerDir() : workingDirectory());
     const QString program = dir.filePath(runtimeFileName());
     const QStringList arguments { dir.filePath(foreverScript), QStringLiteral("stop"),
         constants::webProcessIdentifier };
 
-    // Parentless on purpose: a stop command that outlives the wait is left running rather
-    // than killed with this object, and cleans itself up once it ends.
-    auto *stopper = new QProcess;
+    auto *stopper = new QProcess(owner);
     stopper->setWorkingDirectory(dir.path());
     stopper->setProcessEnvironment(childEnvironment(dir.path()));
     stopper->setProcessChannelMode(QProcess::MergedChannels);
@@ -233,8 +231,9 @@ QProcess *WebProcess::launchStopCommand() const
 void WebProcess::runStopCommand(const QDeadlineTimer &deadline)
 {
     // One deadline for starting and finishing together. A command that fails to start or
-    // outlives the wait deletes itself later.
-    QPointer<QProcess> stopper = launchStopCommand();
+    // outlives the wait deletes itself later. Parentless on purpose: one that outlives the wait
+    // is left running rather than killed with this object.
+    QPointer<QProcess> stopper = launchStopCommand(nullptr);
     if (stopper && stopper->waitForStarted(remainingMs(deadline)) && stopper
         && stopper->waitForFinished(remainingMs(deadline))) {
         delete stopper;
@@ -396,7 +395,9 @@ void WebProcess::restartWithoutWaiting()
     m_phase = Phase::Stopping;
     m_stopDeadline = QDeadlineTimer(stopTimeoutMs);
     writeStopRequest();
-    launchStopCommand();
+    // Owned by the application: it ends with its own event loop, or at the latest with the
+    // program (whose window stops the server once more on its way out).
+    launchStopCommand(QCoreApplication::instance());
     QTimer::singleShot(300, this, [this]() { m_probe->start(500); });
 }
 

@@ -114,9 +114,9 @@ private:
     QProcessEnvironment childEnvironment(const QString &workingDir) const;
     void stopWithin(const QDeadlineTimer &deadline);
     void writeStopRequest() const;
-    // Starts forever's stop command; returns it running (nullptr when it failed to start). It
-    // deletes itself once it ends.
-    QProcess *launchStopCommand() const;
+    // Starts forever's stop command, owned by owner (or by nobody); it deletes itself once it
+    // ends.
+    QProcess *launchStopCommand(QObject *owner) const;
     void runStopCommand(const QDeadlineTimer &deadline);
     Readiness fileReadiness(const QString &fileName, int timeoutMs) const;
     void onProbeFinished(const WebServerStatus &status);
