@@ -762,11 +762,12 @@ void CliRunner::checkDone()
 
 // The server this run started stays up for --serve-seconds after the requests left (version-1
 // devices download after acknowledging, and a device may begin late), and after that for as
-// long as a download is in progress.
+// long as a download is in progress. With --wait-back every device has come back (or not) by
+// now, so only downloads still in progress count.
 void CliRunner::keepServing()
 {
     m_serving = true;
-    const qint64 minimumMs = qint64(m_args.serveSeconds()) * 1000 - m_sendClock.elapsed();
+    const qint64 minimumMs = serveMinimumMs() - m_sendClock.elapsed();
     if (minimumMs > 0)
         note(QStringLiteral("Serving the firmware for at least %1 s more, and while downloads are in progress "
                             "(--serve-seconds)")
@@ -774,7 +775,7 @@ void CliRunner::keepServing()
     auto *timer = new QTimer(this);
     timer->setInterval(ServeCheckMs);
     connect(timer, &QTimer::timeout, this, [this, timer]() {
-        const bool minimumOver = m_sendClock.elapsed() >= qint64(m_args.serveSeconds()) * 1000;
+        const bool minimumOver = m_sendClock.elapsed() >= serveMinimumMs();
         // Asked only once the minimum is over: until then the server stays anyway.
         if (!minimumOver)
             return;
@@ -791,6 +792,11 @@ void CliRunner::keepServing()
         finish(m_failures ? SomeFailed : AllSucceeded);
     });
     timer->start();
+}
+
+qint64 CliRunner::serveMinimumMs() const
+{
+    return m_args.waitBack() ? 0 : qint64(m_args.serveSeconds()) * 1000;
 }
 
 void CliRunner::interrupt(int signal)

@@ -113,6 +113,7 @@ private:
     void armVerdictDeadline();
     void checkDone();
     void keepServing();
+    qint64 serveMinimumMs() const;
     void stopServing();
 
     // The web server, for upgrades.
