@@ -316,12 +316,15 @@ qint64 WebProcess::lastStatusAgeMs() const
     return m_lastStatusClock.isValid() ? m_lastStatusClock.elapsed() : -1;
 }
 
-WebProcess::Readiness WebProcess::readiness(const QString &fileName) const
+WebProcess::Readiness WebProcess::readiness(const QString &fileName)
 {
     const qint64 age = lastStatusAgeMs();
-    if (age < 0 || age > statusMaxAgeMs) {
-        refreshStatus();
-        return NotServing;
+    if (age < 0 || age > statusMaxAgeMs || m_lastStatus.answer != WebServerStatus::Own) {
+        // Nothing recent to go by (the server may have come up since): one short question on
+        // the loopback address, answered at once by a server that runs and refused at once
+        // when none does. Never a restart and never a wait for one; the watch does that.
+        m_lastStatus = status(quickCheckMs);
+        m_lastStatusClock.start();
     }
     switch (m_lastStatus.answer) {
     case WebServerStatus::Own:

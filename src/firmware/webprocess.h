@@ -51,9 +51,11 @@ public:
     // Blocks the calling thread for up to timeoutMs: for the command line and tests. The caller
     // tells the user readinessMessage() unless it gives Ready.
     Readiness ensureServing(int timeoutMs, const QString &fileName = QString());
-    // The same verdict without waiting, from the last status watch() or startFresh() obtained (at
-    // most statusMaxAgeMs old; an older one counts as NotServing and asks again).
-    Readiness readiness(const QString &fileName) const;
+    // The same verdict without waiting for a start: from the last status watch() obtained when
+    // it is this user's server and at most statusMaxAgeMs old, else from one short question
+    // (at most quickCheckMs, answered or refused at once unless the server hangs). Never
+    // restarts anything.
+    Readiness readiness(const QString &fileName);
     // The message for the user when the server is not Ready (translated, context "QObject").
     static QString readinessMessage(Readiness readiness, const QString &fileName = QString());
     static QString notServingMessage();
@@ -80,6 +82,7 @@ public:
     static constexpr int spinSleepMs = 2000;
     static constexpr int watchIntervalMs = 2000;
     static constexpr int statusMaxAgeMs = 5000;
+    static constexpr int quickCheckMs = 500;
     // A server that does not answer this soon after its start counts as not answering.
     static constexpr int startGraceMs = 10000;
 

@@ -114,8 +114,9 @@ OperationTargets::Selection MainWidget::selection() const
 }
 
 // Before devices are sent to fetch a file: this user's own web server must hand it out. The
-// answer comes from the server's last status (asked every few seconds in the background), so
-// nothing waits here; a server that stopped answering is started again by that watch.
+// answer comes from the server's last status (asked every few seconds in the background) or
+// one short question on the loopback address; nothing waits here for a (re)start, which the
+// background watch takes care of.
 bool MainWidget::webServerReady(const QString &fileName)
 {
     const WebProcess::Readiness readiness = m_webProcess.readiness(fileName);

@@ -533,7 +533,6 @@ void TestWebServer::answeringServerIsNeverRestarted()
     // The window's check: no waiting, from the last status its watch obtained.
     WebProcess window;
     window.setApplicationDir(m_appDir);
-    QCOMPARE(window.readiness(m_firmwareName), WebProcess::NotServing); // nothing known yet
     window.watch(200);
     QCOMPARE(nextStatus(&window).answer, WebServerStatus::Own);
     clock.restart();
