@@ -136,7 +136,8 @@ QProcessEnvironment WebProcess::childEnvironment(const QString &workingDir) cons
     env.insert(QStringLiteral("TAVRINEL_STATE_DIR"), root);
     env.insert(QStringLiteral("TAVRINEL_STOP_MONITOR"), QStringLiteral("1"));
     // The proof that the server on the port is this user's own (the file is the user's only).
-    env.insert(QStringLiteral("TAVRINEL_OWNER_TOKEN_FILE"), QDir::toNativeSeparators(WebServerToken::filePath()));
+    env.insert(
+        QStringLiteral("TAVRINEL_OWNER_TOKEN_FILE"), QDir::toNativeSeparators(WebServerToken::filePath()));
     // The folder the catalogue reads, which need not be the one beside the application.
     env.insert(QStringLiteral("TAVRINEL_FIRMWARE_DIR"),
         QDir::toNativeSeparators(FirmwareFolder::locate(applicationDir())));
@@ -173,6 +174,10 @@ void WebProcess::startServer()
 
 void WebProcess::stopServer()
 {
+    // A stopped server stays stopped: the watch would otherwise start it again.
+    if (m_watchTimer)
+        m_watchTimer->stop();
+    m_phase = Phase::Idle;
     stopWithin(QDeadlineTimer(stopTimeoutMs));
 }
 
@@ -418,7 +423,8 @@ void WebProcess::onProbeFinished(const WebServerStatus &status)
             restartWithoutWaiting();
         } else {
             if (status.answer == WebServerStatus::Foreign)
-                qCWarning(lcFirmware) << "[port" << port << "answered by a server that is not this user's own]";
+                qCWarning(lcFirmware)
+                    << "[port" << port << "answered by a server that is not this user's own]";
             startServer();
         }
         break;

@@ -30,6 +30,7 @@ public:
     void startServer();
     // node <forever> stop <uid>, plus a stop request the application itself obeys when forever
     // cannot reach it; returns once the server no longer answers, at most stopTimeoutMs later.
+    // Ends the watch.
     void stopServer();
 
     // Whether the web application answers HTTP on the loopback address within timeoutMs. With

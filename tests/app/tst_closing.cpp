@@ -108,6 +108,9 @@ void TestClosing::closingDuringDownloadsAsksFirst()
     QVERIFY(!m_window->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(), 3000);
     device.abort();
+    // And it stays stopped: the window's watch does not bring it back.
+    QTest::qWait(WebProcess::watchIntervalMs * 3 + 1000);
+    QVERIFY(!portAccepts());
 }
 
 void TestClosing::cleanupTestCase()

@@ -402,7 +402,8 @@ void TestWebProcess::tokenFileIsTheUsersOnly()
     QCOMPARE(QFileInfo(path).permissions() & others, QFileDevice::Permissions());
     // The same for a folder others may enter.
     QVERIFY(QFile::setPermissions(QFileInfo(path).absolutePath(),
-        QFileInfo(QFileInfo(path).absolutePath()).permissions() | QFileDevice::ExeOther | QFileDevice::ReadOther));
+        QFileInfo(QFileInfo(path).absolutePath()).permissions() | QFileDevice::ExeOther
+            | QFileDevice::ReadOther));
     const QByteArray again = WebServerToken::ensure();
     QVERIFY(again != renewed);
     QCOMPARE(QFileInfo(QFileInfo(path).absolutePath()).permissions() & others, QFileDevice::Permissions());

@@ -708,7 +708,8 @@ void TestWebServer::startFreshEndsALeftoverServer()
         device.setReadBufferSize(16 * 1024);
         device.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(device.waitForConnected(3000));
-        device.write("GET /firmwares/self/" + m_bigName.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:9001\r\n\r\n");
+        device.write(
+            "GET /firmwares/self/" + m_bigName.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:9001\r\n\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(m_web->status(1000).transfers, 1, 5000);
     }
     WebProcess next;
