@@ -452,6 +452,18 @@ Close anyway?</source>
         <translation>Geräte laden noch Firmware herunter (%1 Downloads laufen). Beim Schließen wird der Downloadserver beendet: Diese Geräte werden nicht aktualisiert.
 Trotzdem schließen?</translation>
     </message>
+    <message>
+        <source>Open %1 in the web browser</source>
+        <translation>%1 im Webbrowser öffnen</translation>
+    </message>
+    <message>
+        <source>Update the firmware of this device</source>
+        <translation>Firmware dieses Geräts aktualisieren</translation>
+    </message>
+    <message>
+        <source>Select %1</source>
+        <translation>%1 auswählen</translation>
+    </message>
 </context>
 <context>
     <name>baseDialog</name>

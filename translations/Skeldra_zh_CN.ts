@@ -452,6 +452,18 @@ Close anyway?</source>
         <translation>设备仍在下载固件（%1个下载进行中）。关闭将停止下载服务器，这些设备将无法升级。
 仍要关闭吗？</translation>
     </message>
+    <message>
+        <source>Open %1 in the web browser</source>
+        <translation>在网页浏览器中打开%1</translation>
+    </message>
+    <message>
+        <source>Update the firmware of this device</source>
+        <translation>升级此设备的固件</translation>
+    </message>
+    <message>
+        <source>Select %1</source>
+        <translation>选择%1</translation>
+    </message>
 </context>
 <context>
     <name>baseDialog</name>
