@@ -435,6 +435,24 @@ Bitte prüfen, ob die passende Firmware bereitliegt.</translation>
         <translation>nie</translation>
     </message>
     <message>
+        <source>Another program answers on port 9001, and it is not your firmware download server, so no device was told to download from it.
+Please end that program and try again.</source>
+        <translation>Auf Port 9001 antwortet ein anderes Programm, nicht Ihr Firmware-Downloadserver; daher wurde kein Gerät angewiesen, von dort herunterzuladen.
+Bitte dieses Programm beenden und erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>The firmware download server does not have the file %1, so no device was told to download it.
+Please check the firmware folder.</source>
+        <translation>Der Firmware-Downloadserver hat die Datei %1 nicht; daher wurde kein Gerät angewiesen, sie herunterzuladen.
+Bitte den Firmware-Ordner prüfen.</translation>
+    </message>
+    <message>
+        <source>Devices are still downloading firmware (%1 downloads in progress). Closing stops the download server: those devices will not be upgraded.
+Close anyway?</source>
+        <translation>Geräte laden noch Firmware herunter (%1 Downloads laufen). Beim Schließen wird der Downloadserver beendet: Diese Geräte werden nicht aktualisiert.
+Trotzdem schließen?</translation>
+    </message>
+    <message>
         <source>Open %1 in the web browser</source>
         <translation>%1 im Webbrowser öffnen</translation>
     </message>

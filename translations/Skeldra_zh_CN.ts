@@ -435,6 +435,24 @@ Please check correct firmware to upgrade.</source>
         <translation>从未</translation>
     </message>
     <message>
+        <source>Another program answers on port 9001, and it is not your firmware download server, so no device was told to download from it.
+Please end that program and try again.</source>
+        <translation>端口9001上应答的是另一个程序，而不是您的固件下载服务器，因此没有通知任何设备从它下载。
+请结束该程序后重试。</translation>
+    </message>
+    <message>
+        <source>The firmware download server does not have the file %1, so no device was told to download it.
+Please check the firmware folder.</source>
+        <translation>固件下载服务器上没有文件%1，因此没有通知任何设备下载它。
+请检查固件文件夹。</translation>
+    </message>
+    <message>
+        <source>Devices are still downloading firmware (%1 downloads in progress). Closing stops the download server: those devices will not be upgraded.
+Close anyway?</source>
+        <translation>设备仍在下载固件（%1个下载进行中）。关闭将停止下载服务器，这些设备将无法升级。
+仍要关闭吗？</translation>
+    </message>
+    <message>
         <source>Open %1 in the web browser</source>
         <translation>在网页浏览器中打开%1</translation>
     </message>

@@ -120,7 +120,10 @@ MainWidget::MainWidget(QWidget *parent)
     connect(m_center, &CommunicationCenter::updateCSIDSvn, this, &MainWidget::onUpdateCSIDSvn);
     connect(m_networkManager, &NetworkInterfacesManager::currentNetworkInterfaceChanged, this,
         &MainWidget::onCurrentNetworkInterfaceChanged);
-    m_webProcess.startServer();
+    // A server of an earlier run that was not stopped is ended first; the watch keeps the
+    // server's status at hand for the upgrades and restarts a server that stopped answering.
+    m_webProcess.startFresh();
+    m_webProcess.watch();
 }
 
 MainWidget::~MainWidget()
@@ -235,6 +238,20 @@ void MainWidget::layoutColumns()
 
 void MainWidget::closeEvent(QCloseEvent *event)
 {
+    // Devices still downloading lose their firmware when the server stops: the user decides.
+    // (Not when the system ends the program: nobody may be there to answer.)
+    const WebServerStatus server = m_webProcess.lastStatus();
+    if (!m_closingWithoutQuestions && server.answer == WebServerStatus::Own && server.transfers > 0
+        && m_webProcess.lastStatusAgeMs() >= 0 && m_webProcess.lastStatusAgeMs() <= WebProcess::statusMaxAgeMs) {
+        const QString question = QObject::tr("Devices are still downloading firmware (%1 downloads in "
+                                             "progress). Closing stops the download server: those "
+                                             "devices will not be upgraded.\nClose anyway?")
+                                     .arg(server.transfers);
+        if (confirm(question) != 1) {
+            event->ignore();
+            return;
+        }
+    }
     m_scanCycle->stop();
     m_webProcess.stopServer();
     event->accept();

@@ -58,6 +58,14 @@ public:
     explicit MainWidget(QWidget *parent = nullptr);
     ~MainWidget() override;
 
+    // The system ends the program (a signal, a logout): the window closes as when the user
+    // closes it, but asks nothing.
+    void closeWithoutQuestions()
+    {
+        m_closingWithoutQuestions = true;
+        close();
+    }
+
     // For tests and benchmarks: the parts the window drives.
     DeviceTableView *tableView() const { return m_tableView; }
     DeviceTableModel *tableModel() const { return m_tableModel; }
@@ -161,6 +169,7 @@ private:
     WebProcess m_webProcess;
     bool m_mousePressed = false;
     bool m_maximized = false;
+    bool m_closingWithoutQuestions = false;
     QPoint m_dragPosition;
     int m_edgeMargin = 5;
     BaseSettingWidget *m_settingWidget = nullptr;

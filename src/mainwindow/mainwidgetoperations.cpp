@@ -28,13 +28,6 @@
 
 namespace norvex::regist {
 
-namespace {
-
-// How long an upgrade waits for the firmware web server to serve (a restart included).
-constexpr int kServerCheckMs = 8000;
-
-} // namespace
-
 void MainWidget::setUpOperations()
 {
     m_operations = new FleetOperations(m_devices, m_center, this);
@@ -118,13 +111,16 @@ OperationTargets::Selection MainWidget::selection() const
     return selection;
 }
 
-// Before devices are sent to fetch a file: the web server must hand it out. A server that does
-// not answer is restarted; the wait blocks for at most kServerCheckMs.
+// Before devices are sent to fetch a file: this user's own web server must hand it out. The
+// answer comes from the server's last status (asked every few seconds in the background) or
+// one short question on the loopback address; nothing waits here for a (re)start, which the
+// background watch takes care of.
 bool MainWidget::webServerReady(const QString &fileName)
 {
-    if (m_webProcess.ensureServing(kServerCheckMs, fileName))
+    const WebProcess::Readiness readiness = m_webProcess.readiness(fileName);
+    if (readiness == WebProcess::Ready)
         return true;
-    showMessage(WebProcess::notServingMessage(), true);
+    showMessage(WebProcess::readinessMessage(readiness, fileName), true);
     return false;
 }
 

@@ -583,7 +583,7 @@ void TestOperationsE2e::refusals_data()
     QTest::newRow("file not served")
         << "not served"
         << QStringList { withChainPlan("Are you sure this device to update firmware?", 100), ContinueQuestion,
-               WebProcess::notServingMessage() };
+               WebProcess::readinessMessage(WebProcess::FileMissing, ChainT1) };
     QTest::newRow("confirmation cancelled")
         << "cancel" << QStringList { "Are you sure to reboot the device?" };
     QTest::newRow("bad password") << "bad password" << QStringList {};
