@@ -84,6 +84,7 @@ private:
 
     // Steps.
     void listFirmware();
+    void runMonitor();
     bool chooseInterface();
     bool obtainPasswordsBeforeScan();
     bool obtainManagePassword();
