@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,6 +113,7 @@ private:
 private slots:
     void initTestCase();
     void prometheusSeesTheFleetComeAndGo();
+    void textFileFollowsTheScans();
 };
 
 QByteArray TestMonitorE2e::get(const QUrl &url)
@@ -341,6 +343,56 @@ void TestMonitorE2e::prometheusSeesTheFleetComeAndGo()
     // Ended by TERM: the status of an interruption, nothing else.
     QCOMPARE(monitor.exitStatus(), QProcess::NormalExit);
     QCOMPARE(monitor.exitCode(), 130);
+    QVERIFY(sim.stop());
+}
+
+void TestMonitorE2e::textFileFollowsTheScans()
+{
+    ApSimProcess sim;
+    QString error;
+    QVERIFY2(sim.start(config(), {}, &error), qPrintable(error));
+    const QString path = QDir(m_tmp.path()).filePath(QStringLiteral("textfile/tavrinel.prom"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+
+    QProcess monitor;
+    monitor.setProcessEnvironment(cleanEnvironment());
+    monitor.setStandardInputFile(QProcess::nullDevice());
+    monitor.start(m_program,
+        { QStringLiteral("monitor"), QStringLiteral("--textfile"), path, QStringLiteral("--interval"),
+            QStringLiteral("2"), QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--interface"),
+            QStringLiteral("tvt") });
+    QVERIFY(monitor.waitForStarted(10000));
+
+    QByteArray page;
+    const bool written = waitFor(
+        [&]() {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            page = file.readAll();
+            for (MAC mac : Fleet) {
+                if (!page.contains("tavrinel_device_up{mac=\"" + text(mac).toLatin1() + "\"} 1\n"))
+                    return false;
+            }
+            return page.contains("tavrinel_device_firmware_latest{mac=\"" + text(V2).toLatin1() + "\"} 0\n");
+        },
+        WaitMs);
+    QVERIFY2(written, page.constData());
+    // Only the file itself in its folder: the temporary files are renamed over it.
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList { QStringLiteral("tavrinel.prom") });
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(m_promtool, { QStringLiteral("check"), QStringLiteral("metrics") });
+    QVERIFY(check.waitForStarted());
+    check.write(page);
+    check.closeWriteChannel();
+    QVERIFY(check.waitForFinished(30000));
+    QVERIFY2(check.exitCode() == 0, check.readAll().constData());
+
+    stopProcess(monitor);
+    QCOMPARE(monitor.exitCode(), 130);
+    const QString monitorErrors = QString::fromUtf8(monitor.readAllStandardError());
+    QVERIFY2(monitorErrors.contains(QStringLiteral("Writing metrics to ") + path), qPrintable(monitorErrors));
     QVERIFY(sim.stop());
 }
 
