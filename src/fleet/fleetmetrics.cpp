@@ -2,6 +2,7 @@
 
 #include "devicelist.h"
 #include "devicetexts.h"
+#include "firmwaremanager.h"
 #include "mac.h"
 
 namespace norvex::regist {
@@ -16,6 +17,20 @@ bool isBidiControl(uint c)
 {
     return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E)
         || (c >= 0x2066 && c <= 0x2069);
+}
+
+// 1 on the catalogue's newest firmware, 0 when the catalogue has a file to upgrade it with, -1
+// when it has none for the model (nothing to compare with: no sample).
+int latestState(const DeviceList &devices, const QString &csid, quint32 svn)
+{
+    if (devices.isLatest(csid, svn))
+        return 1;
+    const FirmwareManager *catalogue = devices.firmwareManager();
+    if (!catalogue)
+        return -1;
+    bool upgrade = false;
+    catalogue->firmwareFor(&upgrade, csid, svn);
+    return upgrade ? 0 : -1;
 }
 
 } // namespace
@@ -65,7 +80,7 @@ void FleetMetrics::updateDevices(const DeviceList &devices, const QDateTime &now
         if (devices.firmwareIdentity(entry.mac, &csid, &svn) && !csid.isEmpty()) {
             device.csid = labelText(csid);
             device.firmware = QString::number(svn);
-            device.latest = devices.isLatest(csid, svn) ? 1 : 0;
+            device.latest = latestState(devices, csid, svn);
         } else {
             device.csid.clear();
             device.firmware.clear();

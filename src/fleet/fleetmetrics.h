@@ -24,8 +24,10 @@ struct ScanDiagnostics;
 // - Labels never carry a password or a wireless key; MACs read "00:1A:2B:00:00:01".
 // - Texts from the network (name, CSID, model) are data: control and bidi-control characters
 //   are replaced by "?" and long texts are cut, so that a label value stays one plain line.
-// - The firmware test is the catalogue's latest-version test; a device whose identity is not
-//   known (a version-1 device that has not told its CSID) gets no sample there.
+// - The firmware test is the catalogue's latest-version test: 1 when the device runs the newest
+//   file, 0 when the catalogue holds a file to upgrade it with. No sample when there is nothing
+//   to compare with: the identity is not known (a version-1 device that has not told its CSID)
+//   or the catalogue has no file for the model.
 // - Client counts only for devices that report them (those that answer actions).
 class FleetMetrics
 {
@@ -87,7 +89,7 @@ private:
         QString csid;
         QString model;
         QString firmware; // the svn as text; empty while unknown
-        int latest = -1; // 1, 0, or -1 when the identity is not known
+        int latest = -1; // 1, 0, or -1 when there is nothing to compare with
         bool hasClients = false;
         quint32 clients2g = 0;
         quint32 clients5g = 0;

@@ -135,12 +135,14 @@ private slots:
         QCOMPARE(label(infoOf(families, V3), "csid"), QString());
         QCOMPARE(label(infoOf(families, V3), "firmware"), QString());
 
-        // Against the catalogue; no sample for a device of unknown identity.
+        // Against the catalogue; no sample for a device of unknown identity, nor for a model the
+        // catalogue has no file for.
         const QMap<QString, double> latest = byMac(families, "tavrinel_device_firmware_latest");
         QCOMPARE(latest.value(m(J1), -1), 1.0);
         QCOMPARE(latest.value(m(J2), -1), 0.0);
-        QCOMPARE(latest.value(m(J4), -1), 0.0);
-        QCOMPARE(latest.value(m(J5), -1), 0.0); // no file for its model at all
+        QCOMPARE(latest.value(m(J4), -1), 0.0); // on a transition step
+        QCOMPARE(latest.value(m(J3), -1), 0.0);
+        QVERIFY(!latest.contains(m(J5)));
         QCOMPARE(latest.value(m(J6), -1), 1.0);
         QCOMPARE(latest.value(m(V1), -1), 0.0);
         QCOMPARE(latest.value(m(V2), -1), 1.0);
