@@ -5,6 +5,8 @@
 #include "firmwaremanager.h"
 #include "mac.h"
 
+#include <algorithm>
+
 namespace norvex::regist {
 
 namespace {
@@ -101,6 +103,21 @@ void FleetMetrics::updateDevices(const DeviceList &devices, const QDateTime &now
         if (heard.isValid() && (!it->lastSeen.isValid() || heard > it->lastSeen))
             it->lastSeen = heard;
     }
+    if (m_devices.size() > m_maxDevices)
+        forgetOldest();
+}
+
+void FleetMetrics::forgetOldest()
+{
+    QVector<QPair<QDateTime, MAC>> missing;
+    for (auto it = m_devices.cbegin(); it != m_devices.cend(); ++it) {
+        if (!it->up)
+            missing.append({ it->lastSeen, it.key() });
+    }
+    // Invalid times (never heard) sort first.
+    std::sort(missing.begin(), missing.end());
+    for (int i = 0; i < missing.size() && m_devices.size() > m_maxDevices; ++i)
+        m_devices.remove(missing.at(i).second);
 }
 
 void FleetMetrics::recordScan(double durationSeconds)

@@ -21,6 +21,7 @@ struct ScanDiagnostics;
 // Rules:
 // - Every device listed by any pass is kept (as the device list remembers it): up = 1 while
 //   it answered the last scan, 0 afterwards; its other figures are those of its last answer.
+//   Only beyond MaxDevices are missing devices forgotten, those heard longest ago first.
 // - Labels never carry a password or a wireless key; MACs read "00:1A:2B:00:00:01".
 // - Texts from the network (name, CSID, model) are data: control and bidi-control characters
 //   are replaced by "?" and long texts are cut, so that a label value stays one plain line.
@@ -52,8 +53,15 @@ public:
 
     // Longest label value taken from the network, in characters.
     static constexpr int MaxLabelLength = 128;
+    // Devices kept at most (forged answers must not grow the figures without end); beyond it the
+    // missing devices heard longest ago are forgotten first.
+    static constexpr int MaxDevices = 40000;
 
     FleetMetrics() = default;
+    explicit FleetMetrics(int maxDevices)
+        : m_maxDevices(maxDevices)
+    {
+    }
 
     // The adapter the scans use (the "adapter" label of every device).
     void setAdapter(const QString &adapter) { m_adapter = adapter; }
@@ -96,6 +104,9 @@ private:
         QDateTime lastSeen;
     };
 
+    void forgetOldest();
+
+    int m_maxDevices = MaxDevices;
     QString m_adapter;
     QMap<MAC, Device> m_devices;
     QMap<QString, int> m_listedByProtocol;

@@ -205,6 +205,25 @@ private slots:
         QCOMPARE(byMac(again, "tavrinel_device_last_seen_timestamp_seconds").value(m(J2)), 1765600120.0);
     }
 
+    void forgetsTheLongestMissingBeyondTheLimit()
+    {
+        Fleet fleet;
+        FleetMetrics metrics(9);
+        const QDateTime first = QDateTime::fromSecsSinceEpoch(1765600000);
+        metrics.updateDevices(fleet.devices, first);
+        QCOMPARE(metrics.deviceCount(), 11); // all listed: none is forgotten
+        rescanWithout(fleet, { J2 });
+        metrics.updateDevices(fleet.devices, first.addSecs(60));
+        rescanWithout(fleet, { J2, J3, J4 });
+        metrics.updateDevices(fleet.devices, first.addSecs(120));
+        // J2 (gone since the first pass) and J3 (tie broken by MAC) go; J4 stays, missing.
+        const QMap<QString, double> up = byMac(metrics.families(), "tavrinel_device_up");
+        QCOMPARE(up.size(), 9);
+        QVERIFY(!up.contains(m(J2)));
+        QVERIFY(!up.contains(m(J3)));
+        QCOMPARE(up.value(m(J4), -1), 0.0);
+    }
+
     void labelText_data()
     {
         QTest::addColumn<QString>("text");
