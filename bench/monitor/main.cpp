@@ -101,12 +101,12 @@ int main(int argc, char *argv[])
         QStringLiteral("N"), QStringLiteral("500"));
     const QCommandLineOption v1Opt(QStringLiteral("v1"), QStringLiteral("Of which version-1 devices."),
         QStringLiteral("N"), QStringLiteral("4"));
-    const QCommandLineOption scansOpt(
-        QStringLiteral("scans"), QStringLiteral("Scans to measure."), QStringLiteral("N"), QStringLiteral("100"));
+    const QCommandLineOption scansOpt(QStringLiteral("scans"), QStringLiteral("Scans to measure."),
+        QStringLiteral("N"), QStringLiteral("100"));
     const QCommandLineOption intervalOpt(QStringLiteral("interval"),
         QStringLiteral("Seconds from one scan to the next."), QStringLiteral("s"), QStringLiteral("2"));
-    const QCommandLineOption collectOpt(QStringLiteral("seconds"), QStringLiteral("Collect period of a scan."),
-        QStringLiteral("s"), QStringLiteral("1"));
+    const QCommandLineOption collectOpt(QStringLiteral("seconds"),
+        QStringLiteral("Collect period of a scan."), QStringLiteral("s"), QStringLiteral("1"));
     parser.addOptions({ devicesOpt, v1Opt, scansOpt, intervalOpt, collectOpt });
     parser.process(app);
     const int devices = parser.value(devicesOpt).toInt();
@@ -114,7 +114,8 @@ int main(int argc, char *argv[])
     const int scans = parser.value(scansOpt).toInt();
     const int interval = parser.value(intervalOpt).toInt();
     const int collect = parser.value(collectOpt).toInt();
-    if (devices < 1 || version1 < 0 || version1 > devices || scans < 1 || collect < 1 || interval <= collect) {
+    if (devices < 1 || version1 < 0 || version1 > devices || scans < 1 || collect < 1
+        || interval <= collect) {
         out << "monitor: bad arguments (devices >= v1 >= 0, scans >= 1, interval > seconds >= 1)\n";
         return 2;
     }
@@ -139,10 +140,11 @@ int main(int argc, char *argv[])
     ApSimProcess sim;
     QString error;
     const QJsonObject config { { QStringLiteral("seed"), 1 }, { QStringLiteral("spreadMs"), 100 },
-        { QStringLiteral("defaults"), QJsonObject { { QStringLiteral("password"), QStringLiteral("bench-pw") } } },
+        { QStringLiteral("defaults"),
+            QJsonObject { { QStringLiteral("password"), QStringLiteral("bench-pw") } } },
         { QStringLiteral("generate"),
-            QJsonObject { { QStringLiteral("json"), json - announce }, { QStringLiteral("announce"), announce },
-                { QStringLiteral("v1"), version1 } } } };
+            QJsonObject { { QStringLiteral("json"), json - announce },
+                { QStringLiteral("announce"), announce }, { QStringLiteral("v1"), version1 } } } };
     if (!sim.start(config, {}, &error)) {
         out << "monitor: apsim failed: " << error << '\n';
         return 1;
@@ -155,10 +157,10 @@ int main(int argc, char *argv[])
     monitor.setProcessEnvironment(env);
     monitor.setStandardInputFile(QProcess::nullDevice());
     monitor.start(bin + QStringLiteral("/tavrinel-cli"),
-        { QStringLiteral("monitor"), QStringLiteral("--listen"), QStringLiteral("%1:%2").arg(Address).arg(Port),
-            QStringLiteral("--interval"), QString::number(interval), QStringLiteral("--seconds"),
-            QString::number(collect), QStringLiteral("--interface"), QStringLiteral("tvt"),
-            QStringLiteral("--verbose") });
+        { QStringLiteral("monitor"), QStringLiteral("--listen"),
+            QStringLiteral("%1:%2").arg(Address).arg(Port), QStringLiteral("--interval"),
+            QString::number(interval), QStringLiteral("--seconds"), QString::number(collect),
+            QStringLiteral("--interface"), QStringLiteral("tvt"), QStringLiteral("--verbose") });
     if (!monitor.waitForStarted(10000)) {
         out << "monitor: tavrinel-cli did not start\n";
         return 1;
@@ -244,17 +246,20 @@ int main(int argc, char *argv[])
             << QString::fromUtf8(monitor.readAllStandardError()) << '\n';
         return 1;
     }
-    out << "monitor_devices: " << devices << " (" << (json - announce) << " json, " << announce << " announce, "
-        << version1 << " v1)\n";
-    out << "monitor_scans: " << scans << " (interval " << interval << " s, collect " << collect << " s, after "
-        << WarmUpScans << " warm-up scans)\n";
-    out << "monitor_listed: " << listed << " (missing at most " << missingMax << "; /metrics up: " << up << ")\n";
+    out << "monitor_devices: " << devices << " (" << (json - announce) << " json, " << announce
+        << " announce, " << version1 << " v1)\n";
+    out << "monitor_scans: " << scans << " (interval " << interval << " s, collect " << collect
+        << " s, after " << WarmUpScans << " warm-up scans)\n";
+    out << "monitor_listed: " << listed << " (missing at most " << missingMax << "; /metrics up: " << up
+        << ")\n";
     out << "monitor_idle_seconds: " << QString::number(double(idleWallNs) / 1e9, 'f', 1) << '\n';
-    out << "monitor_cpu_pct: " << QString::number(100.0 * double(idleCpuNs) / double(idleWallNs), 'f', 3) << '\n';
-    out << "monitor_cpu_pct_overall: " << QString::number(100.0 * double(totalCpu) / double(totalWall), 'f', 3)
+    out << "monitor_cpu_pct: " << QString::number(100.0 * double(idleCpuNs) / double(idleWallNs), 'f', 3)
         << '\n';
+    out << "monitor_cpu_pct_overall: "
+        << QString::number(100.0 * double(totalCpu) / double(totalWall), 'f', 3) << '\n';
     out << "monitor_rss_mb_after_warmup: " << QString::number(rssBase, 'f', 2) << '\n';
     out << "monitor_rss_mb_after_" << scans << "_scans: " << QString::number(rssEnd, 'f', 2) << '\n';
-    out << "monitor_rss_growth_pct: " << QString::number(100.0 * (rssEnd - rssBase) / rssBase, 'f', 2) << '\n';
+    out << "monitor_rss_growth_pct: " << QString::number(100.0 * (rssEnd - rssBase) / rssBase, 'f', 2)
+        << '\n';
     return 0;
 }

@@ -8,7 +8,8 @@
 
 namespace norvex::regist {
 
-std::vector<prometheus::MetricFamily> MetricsExposition::convert(const QVector<FleetMetrics::Family> &families)
+std::vector<prometheus::MetricFamily> MetricsExposition::convert(
+    const QVector<FleetMetrics::Family> &families)
 {
     std::vector<prometheus::MetricFamily> out;
     out.reserve(size_t(families.size()));

@@ -65,8 +65,8 @@ bool MonitorCommand::start(QString *error)
         const QString address = listenUrl(m_args.listenHost(), m_args.listenPort());
         try {
             // The client library's own HTTP server (civetweb); a request that stalls is cut off.
-            m_exposer = std::make_unique<prometheus::Exposer>(std::vector<std::string> {
-                "listening_ports", address.toStdString(), "num_threads", "2", "request_timeout_ms", "10000" });
+            m_exposer = std::make_unique<prometheus::Exposer>(std::vector<std::string> { "listening_ports",
+                address.toStdString(), "num_threads", "2", "request_timeout_ms", "10000" });
         } catch (const std::exception &e) {
             *error = QStringLiteral("cannot listen on %1: %2").arg(address, QString::fromLocal8Bit(e.what()));
             return false;

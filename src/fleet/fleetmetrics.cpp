@@ -145,7 +145,8 @@ QVector<FleetMetrics::Family> FleetMetrics::families() const
     Family clients { QStringLiteral("tavrinel_device_clients"),
         QStringLiteral("Wireless clients connected to the device, per radio band"), Gauge, {} };
     Family latest { QStringLiteral("tavrinel_device_firmware_latest"),
-        QStringLiteral("1 when the device runs the newest firmware of the catalogue, 0 otherwise"), Gauge, {} };
+        QStringLiteral("1 when the device runs the newest firmware of the catalogue, 0 otherwise"), Gauge,
+        {} };
     Family lastSeen { QStringLiteral("tavrinel_device_last_seen_timestamp_seconds"),
         QStringLiteral("When the device last answered, in seconds since the Unix epoch"), Gauge, {} };
 
@@ -153,14 +154,16 @@ QVector<FleetMetrics::Family> FleetMetrics::families() const
         const QString mac = macLabel(it.key());
         const Device &d = it.value();
         up.samples.append({ { { macKey, mac } }, d.up ? 1.0 : 0.0 });
-        info.samples.append({ { { macKey, mac }, { QStringLiteral("ip"), d.ip }, { QStringLiteral("name"), d.name },
-                                  { QStringLiteral("adapter"), m_adapter },
-                                  { QStringLiteral("protocol"), d.protocol }, { QStringLiteral("csid"), d.csid },
-                                  { QStringLiteral("model"), d.model }, { QStringLiteral("firmware"), d.firmware } },
-            1.0 });
+        info.samples.append(
+            { { { macKey, mac }, { QStringLiteral("ip"), d.ip }, { QStringLiteral("name"), d.name },
+                  { QStringLiteral("adapter"), m_adapter }, { QStringLiteral("protocol"), d.protocol },
+                  { QStringLiteral("csid"), d.csid }, { QStringLiteral("model"), d.model },
+                  { QStringLiteral("firmware"), d.firmware } },
+                1.0 });
         if (d.up && d.hasClients) {
-            clients.samples.append({ { { macKey, mac }, { QStringLiteral("band"), QStringLiteral("2.4GHz") } },
-                double(d.clients2g) });
+            clients.samples.append(
+                { { { macKey, mac }, { QStringLiteral("band"), QStringLiteral("2.4GHz") } },
+                    double(d.clients2g) });
             clients.samples.append({ { { macKey, mac }, { QStringLiteral("band"), QStringLiteral("5GHz") } },
                 double(d.clients5g) });
         }
@@ -182,16 +185,16 @@ QVector<FleetMetrics::Family> FleetMetrics::families() const
             { { { QStringLiteral("protocol"), protocol } }, double(m_listedByProtocol.value(protocol)) });
 
     Family duration { QStringLiteral("tavrinel_scan_duration_seconds"),
-        QStringLiteral("How long the last scan took, from its discovery datagrams to the rebuilt list"), Gauge,
-        {} };
+        QStringLiteral("How long the last scan took, from its discovery datagrams to the rebuilt list"),
+        Gauge, {} };
     if (m_scanned)
         duration.samples.append({ {}, m_lastScanSeconds });
     Family datagrams { QStringLiteral("tavrinel_scan_datagrams_received_total"),
         QStringLiteral("Datagrams received by the scans, per protocol"), Counter,
         { { { { QStringLiteral("protocol"), QStringLiteral("json") } }, double(m_jsonDatagrams) },
             { { { QStringLiteral("protocol"), QStringLiteral("v1") } }, double(m_version1Datagrams) } } };
-    Family scans { QStringLiteral("tavrinel_scans_total"), QStringLiteral("Scans completed since the start"), Counter,
-        { { {}, double(m_scans) } } };
+    Family scans { QStringLiteral("tavrinel_scans_total"), QStringLiteral("Scans completed since the start"),
+        Counter, { { {}, double(m_scans) } } };
 
     return { up, info, clients, latest, lastSeen, devices, duration, datagrams, scans };
 }

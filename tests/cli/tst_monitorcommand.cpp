@@ -67,14 +67,16 @@ private slots:
         QTest::addColumn<int>("port");
         QTest::addColumn<int>("interval");
         QTest::newRow("port alone: loopback") << "monitor --listen 9734" << true << "127.0.0.1" << 9734 << 60;
-        QTest::newRow("empty address: loopback") << "monitor --listen :9734" << true << "127.0.0.1" << 9734 << 60;
-        QTest::newRow("every address") << "monitor --listen=0.0.0.0:9100 --interval 30" << true << "0.0.0.0" << 9100
-                                       << 30;
+        QTest::newRow("empty address: loopback")
+            << "monitor --listen :9734" << true << "127.0.0.1" << 9734 << 60;
+        QTest::newRow("every address")
+            << "monitor --listen=0.0.0.0:9100 --interval 30" << true << "0.0.0.0" << 9100 << 30;
         QTest::newRow("IPv6 in brackets") << "monitor --listen [::1]:9100" << true << "::1" << 9100 << 60;
         QTest::newRow("with the scan options")
-            << "monitor --listen 9734 --interface eth0 --seconds 3 --interval 10 --verbose" << true << "127.0.0.1"
-            << 9734 << 10;
-        QTest::newRow("text file") << "monitor --textfile /var/lib/node/tavrinel.prom" << true << "" << 0 << 60;
+            << "monitor --listen 9734 --interface eth0 --seconds 3 --interval 10 --verbose" << true
+            << "127.0.0.1" << 9734 << 10;
+        QTest::newRow("text file") << "monitor --textfile /var/lib/node/tavrinel.prom" << true << "" << 0
+                                   << 60;
         QTest::newRow("neither") << "monitor" << false << "" << 0 << 0;
         QTest::newRow("both") << "monitor --listen 9734 --textfile x.prom" << false << "" << 0 << 0;
         QTest::newRow("IPv6 without brackets") << "monitor --listen ::1:9100" << false << "" << 0 << 0;

@@ -20,6 +20,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
@@ -59,8 +60,10 @@ QJsonObject named(const QString &name, const QJsonObject &extra = {})
 QJsonObject config()
 {
     QJsonArray devices;
-    devices.append(device(QStringLiteral("json"), J1, QStringLiteral("10.77.9.1"), named(QStringLiteral("lobby"))));
-    devices.append(device(QStringLiteral("json"), J2, QStringLiteral("10.77.9.2"), named(QStringLiteral("hall"), quiet())));
+    devices.append(
+        device(QStringLiteral("json"), J1, QStringLiteral("10.77.9.1"), named(QStringLiteral("lobby"))));
+    devices.append(device(
+        QStringLiteral("json"), J2, QStringLiteral("10.77.9.2"), named(QStringLiteral("hall"), quiet())));
     devices.append(device(QStringLiteral("json"), J3, QStringLiteral("10.77.9.3"), quiet()));
     devices.append(device(QStringLiteral("announce"), A1, QStringLiteral("10.77.9.11")));
     QJsonObject v1 { { QStringLiteral("csid"), QStringLiteral("RQT203A") }, { QStringLiteral("svn"), 900 } };
@@ -68,7 +71,8 @@ QJsonObject config()
     v1.insert(QStringLiteral("quietOnSignal"), true);
     devices.append(device(QStringLiteral("v1"), V2, NetnsHarness::version1Address(1), v1));
     return { { QStringLiteral("seed"), 3 },
-        { QStringLiteral("defaults"), QJsonObject { { QStringLiteral("password"), QStringLiteral("e2e-mon-4410") } } },
+        { QStringLiteral("defaults"),
+            QJsonObject { { QStringLiteral("password"), QStringLiteral("e2e-mon-4410") } } },
         { QStringLiteral("devices"), devices } };
 }
 
@@ -114,6 +118,7 @@ private slots:
     void initTestCase();
     void prometheusSeesTheFleetComeAndGo();
     void textFileFollowsTheScans();
+    void portTakenIsAFailure();
 };
 
 QByteArray TestMonitorE2e::get(const QUrl &url)
@@ -187,7 +192,8 @@ void TestMonitorE2e::initTestCase()
     m_prometheus = QStandardPaths::findExecutable(QStringLiteral("prometheus"));
     m_promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
     if (m_prometheus.isEmpty() || m_promtool.isEmpty())
-        QSKIP("prometheus or promtool is not installed (Debian package prometheus; scripts/setup installs it)");
+        QSKIP(
+            "prometheus or promtool is not installed (Debian package prometheus; scripts/setup installs it)");
     QVERIFY(m_tmp.isValid());
     m_http.setProxy(QNetworkProxy::NoProxy);
 
@@ -199,8 +205,10 @@ void TestMonitorE2e::initTestCase()
     QVERIFY(QDir().mkpath(firmware));
     m_program = QDir(m_appDir).filePath(QStringLiteral("tavrinel-cli"));
     QVERIFY2(QFile::copy(QDir(bin).filePath(QStringLiteral("tavrinel-cli")), m_program), qPrintable(bin));
-    QVERIFY(writeFile(firmware + QStringLiteral("/X_RQT201A_a_b_c_d_e_V1.0.1000_f_g_Stable.web"), "stable 1000"));
-    QVERIFY(writeFile(firmware + QStringLiteral("/X_RQT203A_a_b_c_d_e_V1.0.905_f_g_Stable.web"), "stable 905"));
+    QVERIFY(
+        writeFile(firmware + QStringLiteral("/X_RQT201A_a_b_c_d_e_V1.0.1000_f_g_Stable.web"), "stable 1000"));
+    QVERIFY(
+        writeFile(firmware + QStringLiteral("/X_RQT203A_a_b_c_d_e_V1.0.905_f_g_Stable.web"), "stable 905"));
 }
 
 void TestMonitorE2e::prometheusSeesTheFleetComeAndGo()
@@ -214,8 +222,8 @@ void TestMonitorE2e::prometheusSeesTheFleetComeAndGo()
     monitor.setStandardInputFile(QProcess::nullDevice());
     monitor.start(m_program,
         { QStringLiteral("monitor"), QStringLiteral("--listen"), MonitorAddress, QStringLiteral("--interval"),
-            QStringLiteral("2"), QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--interface"),
-            QStringLiteral("tvt"), QStringLiteral("--verbose") });
+            QStringLiteral("2"), QStringLiteral("--seconds"), QStringLiteral("1"),
+            QStringLiteral("--interface"), QStringLiteral("tvt"), QStringLiteral("--verbose") });
     QVERIFY(monitor.waitForStarted(10000));
 
     const QString data = QDir(m_tmp.path()).filePath(QStringLiteral("prometheus-data"));
@@ -272,8 +280,10 @@ void TestMonitorE2e::prometheusSeesTheFleetComeAndGo()
     QCOMPARE(j1.value(QStringLiteral("adapter")).toString(), QStringLiteral("tvt"));
     QCOMPARE(j1.value(QStringLiteral("protocol")).toString(), QStringLiteral("json"));
     QCOMPARE(j1.value(QStringLiteral("firmware")).toString(), QStringLiteral("1000"));
-    QCOMPARE(infoByMac.value(text(A1)).value(QStringLiteral("protocol")).toString(), QStringLiteral("announce"));
-    QCOMPARE(infoByMac.value(text(V1)).value(QStringLiteral("ip")).toString(), NetnsHarness::version1Address(0));
+    QCOMPARE(
+        infoByMac.value(text(A1)).value(QStringLiteral("protocol")).toString(), QStringLiteral("announce"));
+    QCOMPARE(
+        infoByMac.value(text(V1)).value(QStringLiteral("ip")).toString(), NetnsHarness::version1Address(0));
 
     // The version-1 devices' identity arrives after the list: wait for their firmware test.
     QHash<QString, QString> latest;
@@ -333,7 +343,8 @@ void TestMonitorE2e::prometheusSeesTheFleetComeAndGo()
     const QHash<QString, QString> seen = query(QStringLiteral("tavrinel_device_last_seen_timestamp_seconds"));
     QVERIFY(seen.value(text(J2)).toDouble() > 0);
     QVERIFY(seen.value(text(J1)).toDouble() > seen.value(text(J2)).toDouble());
-    QCOMPARE(query(QStringLiteral("tavrinel_devices"), QStringLiteral("protocol")).value(QStringLiteral("json")),
+    QCOMPARE(
+        query(QStringLiteral("tavrinel_devices"), QStringLiteral("protocol")).value(QStringLiteral("json")),
         QStringLiteral("1"));
 
     stopProcess(prometheus);
@@ -359,8 +370,8 @@ void TestMonitorE2e::textFileFollowsTheScans()
     monitor.setStandardInputFile(QProcess::nullDevice());
     monitor.start(m_program,
         { QStringLiteral("monitor"), QStringLiteral("--textfile"), path, QStringLiteral("--interval"),
-            QStringLiteral("2"), QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--interface"),
-            QStringLiteral("tvt") });
+            QStringLiteral("2"), QStringLiteral("--seconds"), QStringLiteral("1"),
+            QStringLiteral("--interface"), QStringLiteral("tvt") });
     QVERIFY(monitor.waitForStarted(10000));
 
     QByteArray page;
@@ -379,7 +390,8 @@ void TestMonitorE2e::textFileFollowsTheScans()
         WaitMs);
     QVERIFY2(written, page.constData());
     // Only the file itself in its folder: the temporary files are renamed over it.
-    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList { QStringLiteral("tavrinel.prom") });
+    QCOMPARE(
+        QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList { QStringLiteral("tavrinel.prom") });
     QProcess check;
     check.setProcessChannelMode(QProcess::MergedChannels);
     check.start(m_promtool, { QStringLiteral("check"), QStringLiteral("metrics") });
@@ -394,6 +406,24 @@ void TestMonitorE2e::textFileFollowsTheScans()
     const QString monitorErrors = QString::fromUtf8(monitor.readAllStandardError());
     QVERIFY2(monitorErrors.contains(QStringLiteral("Writing metrics to ") + path), qPrintable(monitorErrors));
     QVERIFY(sim.stop());
+}
+
+void TestMonitorE2e::portTakenIsAFailure()
+{
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost));
+    QProcess monitor;
+    monitor.setProcessEnvironment(cleanEnvironment());
+    monitor.setStandardInputFile(QProcess::nullDevice());
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(taken.serverPort());
+    monitor.start(m_program,
+        { QStringLiteral("monitor"), QStringLiteral("--listen"), address, QStringLiteral("--interface"),
+            QStringLiteral("tvt") });
+    QVERIFY(monitor.waitForFinished(20000));
+    const QString errors = QString::fromUtf8(monitor.readAllStandardError());
+    QCOMPARE(monitor.exitCode(), 1);
+    QVERIFY2(errors.contains(QStringLiteral("cannot listen on ") + address), qPrintable(errors));
+    QVERIFY2(!errors.contains(QLatin1String("Sanitizer")), qPrintable(errors));
 }
 
 int main(int argc, char *argv[])

@@ -96,8 +96,8 @@ private slots:
         QCOMPARE(names,
             QStringList({ "tavrinel_device_up", "tavrinel_device_info", "tavrinel_device_clients",
                 "tavrinel_device_firmware_latest", "tavrinel_device_last_seen_timestamp_seconds",
-                "tavrinel_devices", "tavrinel_scan_duration_seconds", "tavrinel_scan_datagrams_received_total",
-                "tavrinel_scans_total" }));
+                "tavrinel_devices", "tavrinel_scan_duration_seconds",
+                "tavrinel_scan_datagrams_received_total", "tavrinel_scans_total" }));
         // Before the first scan: counters at zero, every protocol counted as 0, no duration.
         QCOMPARE(family(families, "tavrinel_scans_total")->samples.at(0).value, 0.0);
         QCOMPARE(family(families, "tavrinel_devices")->samples.size(), 3);
@@ -161,8 +161,8 @@ private slots:
         QMap<QString, double> perProtocol;
         for (const FleetMetrics::Sample &s : family(families, "tavrinel_devices")->samples)
             perProtocol.insert(label(s.labels, "protocol"), s.value);
-        QCOMPARE(perProtocol,
-            (QMap<QString, double> { { "json", 5.0 }, { "announce", 1.0 }, { "v1", 5.0 } }));
+        QCOMPARE(
+            perProtocol, (QMap<QString, double> { { "json", 5.0 }, { "announce", 1.0 }, { "v1", 5.0 } }));
     }
 
     void missingDevicesAreRemembered()
@@ -228,10 +228,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("label");
-        QTest::newRow("plain") << "Lobby 2.4" << "Lobby 2.4";
-        QTest::newRow("quote and backslash stay (the format escapes them)") << "a\"b\\c" << "a\"b\\c";
-        QTest::newRow("line break") << "lobby\nfake 1" << "lobby?fake 1";
-        QTest::newRow("escape sequence") << "\x1b[31mred" << "?[31mred";
+        QTest::newRow("plain") << "Lobby 2.4"
+                               << "Lobby 2.4";
+        QTest::newRow("quote and backslash stay (the format escapes them)") << "a\"b\\c"
+                                                                            << "a\"b\\c";
+        QTest::newRow("line break") << "lobby\nfake 1"
+                                    << "lobby?fake 1";
+        QTest::newRow("escape sequence") << "\x1b[31mred"
+                                         << "?[31mred";
         QTest::newRow("bidi override") << QString::fromUtf8("abc\u202Efdp.exe") << "abc?fdp.exe";
         QTest::newRow("isolate and mark") << QString::fromUtf8("x\u2067y\u200Fz") << "x?y?z";
         QTest::newRow("line separator") << QString::fromUtf8("x\u2028y") << "x?y";
@@ -275,7 +279,8 @@ private slots:
                 for (const auto &l : s.labels) {
                     labelNames << l.first;
                     for (const char *secret : { "manage-pw-8812", "wlan-key-2g-5521", "wlan-key-5g-7730" })
-                        QVERIFY2(!l.second.contains(QLatin1String(secret)), qPrintable(f.name + ' ' + l.first));
+                        QVERIFY2(
+                            !l.second.contains(QLatin1String(secret)), qPrintable(f.name + ' ' + l.first));
                     for (const QChar c : l.second)
                         QVERIFY2(c.category() != QChar::Other_Control, qPrintable(f.name + ' ' + l.first));
                 }

@@ -683,7 +683,8 @@ void Simulator::quieten()
         device->silenceUntil(std::numeric_limits<qint64>::max() / 4);
         device->nextSilenceGeneration();
         m_log->write({ { QStringLiteral("event"), QStringLiteral("away") },
-            { QStringLiteral("mac"), device->macText() }, { QStringLiteral("why"), QStringLiteral("signal") } });
+            { QStringLiteral("mac"), device->macText() },
+            { QStringLiteral("why"), QStringLiteral("signal") } });
     }
 }
 
