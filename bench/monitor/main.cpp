@@ -55,8 +55,9 @@ double rssMb(qint64 pid)
     QFile file(QStringLiteral("/proc/%1/status").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return -1;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
+    // procfs files have no size: read them whole rather than up to an end they do not report.
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : lines) {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
@@ -153,7 +154,8 @@ int main(int argc, char *argv[])
     const QString bin = qEnvironmentVariable("TAVRINEL_BIN_DIR", QCoreApplication::applicationDirPath());
     QProcess monitor;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tavrinel.*.debug=false"));
+    env.insert(
+        QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tavrinel.*.debug=false;tavrinel.*.info=false"));
     monitor.setProcessEnvironment(env);
     monitor.setStandardInputFile(QProcess::nullDevice());
     monitor.start(bin + QStringLiteral("/tavrinel-cli"),
@@ -242,7 +244,8 @@ int main(int argc, char *argv[])
     monitor.waitForFinished(10000);
     sim.stop();
     if (lastScan < WarmUpScans + scans || rssBase <= 0 || rssEnd <= 0 || idleWallNs <= 0) {
-        out << "monitor: the run did not complete (" << lastScan << " scans)\n"
+        out << "monitor: the run did not complete (" << lastScan << " scans, rss " << rssBase << " -> "
+            << rssEnd << " MB, " << idleWallNs << " ns measured between scans)\n"
             << QString::fromUtf8(monitor.readAllStandardError()) << '\n';
         return 1;
     }

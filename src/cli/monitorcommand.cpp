@@ -19,8 +19,9 @@ namespace norvex::regist {
 
 namespace {
 
-// After an identity reply, how long to wait for more before publishing again.
-constexpr int RepublishDelayMs = 200;
+// After an identity reply, how long to wait for more before publishing again: the queries leave
+// 110 ms apart, so the replies of one scan come in one burst and are published once.
+constexpr int RepublishDelayMs = 300;
 
 QString listenUrl(const QString &host, int port)
 {
@@ -84,10 +85,8 @@ bool MonitorCommand::start(QString *error)
         m_firmware->setApplicationDir(m_applicationDir);
     m_devices = new DeviceList(m_center, m_firmware, this);
     connect(m_center, &CommunicationCenter::updateCSIDSvn, m_devices, &DeviceList::onUpdateCSIDSvn);
-    connect(m_devices, &DeviceList::firmwareIdentityChanged, this, [this]() {
-        if (!m_republish.isActive())
-            m_republish.start(RepublishDelayMs);
-    });
+    connect(m_devices, &DeviceList::firmwareIdentityChanged, this,
+        [this]() { m_republish.start(RepublishDelayMs); });
     m_scan = new ScanCycle(m_center, m_devices, this);
     m_scan->setCollectIntervalMs(collectMs());
     // The command times the scans itself, from one scan's start to the next.
