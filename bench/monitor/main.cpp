@@ -192,7 +192,8 @@ int main(int argc, char *argv[])
             pending.remove(0, end + 1);
             const QRegularExpressionMatch match = scanLine.match(line);
             if (!match.hasMatch()) {
-                if (!line.startsWith(QLatin1String("Serving")) && !line.startsWith(QLatin1String("Scanning")))
+                if (!line.startsWith(QLatin1String("Serving")) && !line.startsWith(QLatin1String("Scanning"))
+                    && line != QLatin1String("Interrupted."))
                     out << "monitor says: " << line << '\n' << Qt::flush;
                 continue;
             }
