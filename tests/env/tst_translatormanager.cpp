@@ -160,17 +160,22 @@ void TestTranslatorManager::fileWithoutLocaleGivesCLocale()
 
 void TestTranslatorManager::switchesAndFallsBackToEnglish()
 {
-    useFolder({ QStringLiteral("Skeldra_de.qm") });
+    useFolder({ QStringLiteral("Skeldra_de.qm"), QStringLiteral("qt_de.qm"), QStringLiteral("qtbase_de.qm"),
+        QStringLiteral("qtscript_de.qm"), QStringLiteral("qtmultimedia_de.qm"),
+        QStringLiteral("qtxmlpatterns_de.qm") });
     TranslatorManager *manager = TranslatorManager::instance();
     manager->switchLanguage(QStringLiteral("Deutsch"));
     QCOMPARE(manager->currentLanguage(), QStringLiteral("Deutsch"));
     QCOMPARE(translated(), m_german);
-    // Qt's own texts come along.
-    QVERIFY(QFile::exists(builtTranslation(QStringLiteral("qt_de.qm"))));
+    // Qt's own texts (standard buttons) come along: qt_de.qm loads only with every module
+    // catalogue it names beside it, as the build places them.
+    QVERIFY(QFile::exists(builtTranslation(QStringLiteral("qtbase_de.qm"))));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
 
     manager->switchLanguage(QStringLiteral("Klingon"));
     QCOMPARE(manager->currentLanguage(), englishInForce());
     QCOMPARE(translated(), QString::fromLatin1(kSource));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
 
 void TestTranslatorManager::sameLanguageLoadsNothingAgain()
