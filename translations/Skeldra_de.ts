@@ -434,6 +434,18 @@ Bitte prüfen, ob die passende Firmware bereitliegt.</translation>
         <source>never</source>
         <translation>nie</translation>
     </message>
+    <message>
+        <source>Open %1 in the web browser</source>
+        <translation>%1 im Webbrowser öffnen</translation>
+    </message>
+    <message>
+        <source>Update the firmware of this device</source>
+        <translation>Firmware dieses Geräts aktualisieren</translation>
+    </message>
+    <message>
+        <source>Select %1</source>
+        <translation>%1 auswählen</translation>
+    </message>
 </context>
 <context>
     <name>baseDialog</name>

@@ -434,6 +434,18 @@ Please check correct firmware to upgrade.</source>
         <source>never</source>
         <translation>从未</translation>
     </message>
+    <message>
+        <source>Open %1 in the web browser</source>
+        <translation>在网页浏览器中打开%1</translation>
+    </message>
+    <message>
+        <source>Update the firmware of this device</source>
+        <translation>升级此设备的固件</translation>
+    </message>
+    <message>
+        <source>Select %1</source>
+        <translation>选择%1</translation>
+    </message>
 </context>
 <context>
     <name>baseDialog</name>

@@ -1,5 +1,6 @@
 #include "operationlog.h"
 
+#include "csvwriter.h"
 #include "devicelist.h"
 #include "fleetlog.h"
 #include "fleetoperations.h"
@@ -124,21 +125,6 @@ void OperationLog::clear()
     m_entries.clear();
 }
 
-QString OperationLog::csvField(const QString &text)
-{
-    QString field = text;
-    if (!field.isEmpty()
-        && (field.at(0) == QLatin1Char('=') || field.at(0) == QLatin1Char('+')
-            || field.at(0) == QLatin1Char('-') || field.at(0) == QLatin1Char('@')))
-        field.prepend(QLatin1Char('\''));
-    if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"'))
-        || field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'))) {
-        field.replace(QLatin1String("\""), QLatin1String("\"\""));
-        field = QLatin1Char('"') + field + QLatin1Char('"');
-    }
-    return field;
-}
-
 QString OperationLog::toCsv() const
 {
     QString csv = QStringLiteral("Time,Operation,MAC,Name,IP,Action,Result\r\n");
@@ -146,10 +132,7 @@ QString OperationLog::toCsv() const
         const QStringList fields { entry.time.toString(Qt::ISODateWithMs), QString::number(entry.operation),
             macToString(entry.mac, QStringLiteral(":"), true), entry.name, entry.ip, actionText(entry.action),
             entry.result };
-        QStringList quoted;
-        for (const QString &field : fields)
-            quoted.append(csvField(field));
-        csv += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        csv += CsvWriter::record(fields) + QStringLiteral("\r\n");
     }
     return csv;
 }

@@ -63,9 +63,7 @@ public:
     QList<MAC> failedDevices(int operation) const;
     void clear();
 
-    // The lines as CSV: a header line, then one line per entry; fields holding a comma, a
-    // quote or a line break are quoted, and a leading =, +, - or @ is escaped with a quote
-    // so that a spreadsheet shows a device name instead of running it as a formula.
+    // The lines as CSV (CsvWriter): a header line, then one line per entry.
     QString toCsv() const;
     // Writes toCsv() in UTF-8; false when the file cannot be written.
     bool writeCsv(const QString &path) const;
@@ -74,7 +72,6 @@ public:
     static QString resultText(ActionResult res);
     // "Reboot", "Restore", "Upgrade", "Quick settings", "Password change".
     static QString actionText(APAction action);
-    static QString csvField(const QString &text);
 
 signals:
     void entryAdded(const norvex::regist::OperationLog::Entry &entry);

@@ -9,11 +9,10 @@
 #include "basesettingwidget.h"
 #include "communicationcenter.h"
 #include "devicelist.h"
+#include "devicetableview.h"
 #include "mainwindowlog.h"
 #include "operationprogresspanel.h"
 #include "operationrequests.h"
-#include "rowattribute.h"
-#include "tablewidget.h"
 #include "ui_mainwidget.h"
 #include "upgradeplan.h"
 #include "version1codec.h"
@@ -45,9 +44,9 @@ void MainWidget::setUpOperations()
     auto *tableLayout = new QVBoxLayout(tableArea);
     tableLayout->setContentsMargins(0, 0, 0, 0);
     tableLayout->setSpacing(0);
-    ui->gridLayout->removeWidget(m_tableWidget);
-    m_tableWidget->setParent(tableArea);
-    tableLayout->addWidget(m_tableWidget, 1);
+    ui->gridLayout->removeWidget(m_tableView);
+    m_tableView->setParent(tableArea);
+    tableLayout->addWidget(m_tableView, 1);
     m_progressPanel = new OperationProgressPanel(m_operations->progress(), tableArea);
     tableLayout->addWidget(m_progressPanel);
     ui->gridLayout->addWidget(tableArea, 0, 0, 1, 1);
@@ -60,16 +59,6 @@ void MainWidget::setUpOperations()
     connect(m_center, &CommunicationCenter::apActionReturn, this, &MainWidget::onApActionReturn);
     // The operations report follows what they send and what comes back.
     attachReport(m_operations);
-}
-
-// JSON rows offer all three operations; a version-1 device knows only the upgrade.
-void MainWidget::connectRowOperations(RowAttribute *row)
-{
-    connect(row, &RowAttribute::rowUpdateButtonClicked, this, &MainWidget::onUpdateAp);
-    if (!row->isJsonProtocol())
-        return;
-    connect(row, &RowAttribute::rowRebootButtonClicked, this, &MainWidget::onRebootAp);
-    connect(row, &RowAttribute::rowResetButtonClicked, this, &MainWidget::onResetAp);
 }
 
 void MainWidget::showMessage(const QString &text, bool withParent, bool cancelVisible)

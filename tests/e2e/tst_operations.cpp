@@ -7,6 +7,8 @@
 #include "basedialog.h"
 #include "basesettingwidget.h"
 #include "devicelist.h"
+#include "devicetablemodel.h"
+#include "devicetableview.h"
 #include "firmwaremanager.h"
 #include "mac.h"
 #include "mainwidget.h"
@@ -14,10 +16,8 @@
 #include "networkinterfacesmanager.h"
 #include "operationprogresspanel.h"
 #include "resourceinit.h"
-#include "rowattribute.h"
 #include "scancycle.h"
 #include "simdevices.h"
-#include "tablewidget.h"
 #include "webprocess.h"
 
 #include <QAction>
@@ -220,28 +220,22 @@ bool TestOperationsE2e::scan()
 
 int TestOperationsE2e::rowOfMac(MAC mac) const
 {
-    const TableWidget *table = m_window->tableWidget();
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, 4) && table->item(row, 4)->text() == text(mac))
-            return row;
-    }
-    return -1;
+    return m_window->tableView()->rowOf(mac);
 }
 
 QString TestOperationsE2e::rowText(MAC mac) const
 {
     const int row = rowOfMac(mac);
     QStringList cells;
-    for (int column = 0; row >= 0 && column < m_window->tableWidget()->columnCount(); ++column) {
-        if (const QTableWidgetItem *item = m_window->tableWidget()->item(row, column))
-            cells << item->text();
-    }
+    const QAbstractItemModel *table = m_window->tableView()->model();
+    for (int column = 0; row >= 0 && column < table->columnCount(); ++column)
+        cells << table->index(row, column).data().toString();
     return cells.join(QLatin1Char('|'));
 }
 
 void TestOperationsE2e::clickCell(MAC mac, int column)
 {
-    TableWidget *table = m_window->tableWidget();
+    DeviceTableView *table = m_window->tableView();
     const QRect cell = table->visualRect(table->model()->index(rowOfMac(mac), column));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
 }
@@ -249,7 +243,7 @@ void TestOperationsE2e::clickCell(MAC mac, int column)
 bool TestOperationsE2e::triggerRowAction(MAC mac, const QString &entry)
 {
     QMenu menu;
-    m_window->rowOf(mac)->populateContextMenu(&menu);
+    m_window->tableView()->populateContextMenu(&menu, mac);
     for (QAction *item : menu.actions()) {
         if (item->text() == entry) {
             item->trigger();
@@ -417,8 +411,8 @@ void TestOperationsE2e::singleRebootAndRestore()
     // When the transition is over the row is usable again.
     QTRY_COMPARE_WITH_TIMEOUT(devices->ap(J3)->status(), Idle, TransitionMs + 2000);
     QVERIFY(!rowText(J3).contains(rowStatus));
-    m_window->rowOf(J3)->setChecked(true);
-    QVERIFY(m_window->rowOf(J3)->isChecked());
+    m_window->tableModel()->setChecked(J3, true);
+    QVERIFY(m_window->tableModel()->isChecked(J3));
     QCOMPARE(BaseDialog::shownMessages().size(), 2);
 }
 
@@ -581,7 +575,7 @@ void TestOperationsE2e::refusals()
         tick({ J3, J4 });
         button("pushButton_update")->click();
     } else if (situation == QLatin1String("single latest")) {
-        emit m_window->rowOf(J3)->rowUpdateButtonClicked(J3);
+        emit m_window->tableView()->updateButtonClicked(J3);
     } else if (situation == QLatin1String("no file")) {
         QVERIFY(triggerRowAction(J5, QStringLiteral("Update Firmware")));
         // The device's own page takes a file by hand.
@@ -631,7 +625,7 @@ void TestOperationsE2e::singleUpgradeWalksTheChain()
         BaseDialog::clearShownMessages();
         m_window->settingWidget()->setManagePassword(Password);
         devices->ap(J1)->setPassword(Password);
-        QVERIFY(m_window->rowOf(J1)->hasUpdateButton());
+        QVERIFY(m_window->tableModel()->hasUpdateButton(J1));
         QVERIFY(triggerRowAction(J1, QStringLiteral("Update Firmware")));
         QTRY_COMPARE(devices->ap(J1)->status(), Upgrading);
         // The plan shows while a transition step lies ahead; the last step is the stable file only.
@@ -657,9 +651,9 @@ void TestOperationsE2e::singleUpgradeWalksTheChain()
         QCOMPARE(devices->ap(J1)->info().svn, svn);
     }
     // On the stable file the row offers no upgrade and a request is refused.
-    QVERIFY(!m_window->rowOf(J1)->hasUpdateButton());
+    QVERIFY(!m_window->tableModel()->hasUpdateButton(J1));
     BaseDialog::clearShownMessages();
-    emit m_window->rowOf(J1)->rowUpdateButtonClicked(J1);
+    emit m_window->tableView()->updateButtonClicked(J1);
     QCOMPARE(BaseDialog::shownMessages(),
         (QStringList { "Are you sure this device to update firmware?", "The firmware is latest version!" }));
     QCOMPARE(requests().size(), 3);
@@ -844,8 +838,8 @@ void TestOperationsE2e::droppedRepliesTimeOut()
         rowText(J3).contains(QStringLiteral("Operation timeout!")), ReplyTimeoutMs + 3000);
     QCOMPARE(devices->ap(J3)->pendingAction(), None);
     QCOMPARE(devices->ap(J3)->status(), Idle);
-    m_window->rowOf(J3)->setChecked(true);
-    QVERIFY(m_window->rowOf(J3)->isChecked());
+    m_window->tableModel()->setChecked(J3, true);
+    QVERIFY(m_window->tableModel()->isChecked(J3));
     QCOMPARE(BaseDialog::shownMessages(), QStringList { "Are you sure to reboot the device?" });
     QTRY_VERIFY(!m_window->progressPanel()->isVisible());
 }

@@ -53,38 +53,6 @@ private slots:
         AP::setTransitionTimeMs(kTransitionMs);
     }
 
-    void csvField_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("field");
-        QTest::newRow("plain") << "lobby"
-                               << "lobby";
-        QTest::newRow("empty") << ""
-                               << "";
-        QTest::newRow("comma") << "hall, east"
-                               << "\"hall, east\"";
-        QTest::newRow("quote") << "the \"big\" one"
-                               << "\"the \"\"big\"\" one\"";
-        QTest::newRow("line break") << "a\nb"
-                                    << "\"a\nb\"";
-        QTest::newRow("carriage return") << "a\rb"
-                                         << "\"a\rb\"";
-        QTest::newRow("formula") << "=HYPERLINK(1)"
-                                 << "'=HYPERLINK(1)";
-        QTest::newRow("formula with comma") << "=SUM(A1,A2)"
-                                            << "\"'=SUM(A1,A2)\"";
-        QTest::newRow("at sign") << "@x"
-                                 << "'@x";
-        QTest::newRow("plus") << "+1"
-                              << "'+1";
-    }
-
-    void csvField()
-    {
-        QFETCH(QString, text);
-        QTEST(OperationLog::csvField(text), "field");
-    }
-
     void linesNameTheDevicesOfTheirOperation()
     {
         Fleet fleet;
