@@ -4,6 +4,7 @@
 #include "devicetexts.h"
 #include "firmwaremanager.h"
 #include "mac.h"
+#include "plaintext.h"
 
 #include <algorithm>
 
@@ -14,12 +15,6 @@ namespace {
 // The protocols every scan speaks: their device counts are given even when zero, so that a
 // query sees 0 rather than no series.
 const QStringList KnownProtocols { QStringLiteral("json"), QStringLiteral("announce"), QStringLiteral("v1") };
-
-bool isBidiControl(uint c)
-{
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E)
-        || (c >= 0x2066 && c <= 0x2069);
-}
 
 // 1 on the catalogue's newest firmware, 0 when the catalogue has a file to upgrade it with, -1
 // when it has none for the model (nothing to compare with: no sample).
@@ -39,20 +34,11 @@ int latestState(const DeviceList &devices, const QString &csid, quint32 svn)
 
 QString FleetMetrics::labelText(const QString &networkText)
 {
-    QString out;
-    out.reserve(qMin(networkText.size(), MaxLabelLength));
-    const QVector<uint> codePoints = networkText.toUcs4();
-    int length = 0;
-    for (uint c : codePoints) {
-        if (length == MaxLabelLength)
-            break;
-        const QChar::Category category = QChar::category(c);
-        if (category == QChar::Other_Control || category == QChar::Other_Surrogate || isBidiControl(c)
-            || c == 0x2028 || c == 0x2029)
-            out += QLatin1Char('?');
-        else
-            out += QString::fromUcs4(&c, 1);
-        ++length;
+    QString out = PlainText::sanitized(networkText);
+    if (out.size() > MaxLabelLength) {
+        // Never half of a character that takes two UTF-16 units.
+        const int length = out.at(MaxLabelLength - 1).isHighSurrogate() ? MaxLabelLength - 1 : MaxLabelLength;
+        out.truncate(length);
     }
     return out;
 }

@@ -51,7 +51,7 @@ public:
         QVector<Sample> samples;
     };
 
-    // Longest label value taken from the network, in characters.
+    // Longest label value taken from the network, in UTF-16 units.
     static constexpr int MaxLabelLength = 128;
     // Devices kept at most (forged answers must not grow the figures without end); beyond it the
     // missing devices heard longest ago are forgotten first.
@@ -82,7 +82,7 @@ public:
     int deviceCount() const { return m_devices.size(); }
     quint64 scans() const { return m_scans; }
 
-    // A network text made fit for a label value (see above).
+    // A network text made fit for a label value (PlainText's replacements, then cut).
     static QString labelText(const QString &networkText);
     // "00:1A:2B:00:00:01".
     static QString macLabel(MAC mac);
