@@ -406,7 +406,7 @@ QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
         case IdColumn:
             return QString::number(index.row() + 1);
         case NameColumn:
-            return row.shown.name;
+            return DeviceTexts::nameText(row.shown);
         case IpColumn:
             return row.shown.ip;
         case MacColumn:
@@ -425,7 +425,7 @@ QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         if (column == CheckColumn)
             return QObject::tr("Select %1")
-                .arg(row.shown.name.isEmpty() ? macToString(row.mac) : row.shown.name);
+                .arg(row.shown.name.isEmpty() ? macToString(row.mac) : DeviceTexts::nameText(row.shown));
         if (column == InfoColumn && row.hasButton)
             return data(index, UpdateButtonTextRole);
         return QVariant();

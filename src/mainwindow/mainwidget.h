@@ -140,6 +140,10 @@ private:
     void showMessage(const QString &text, bool withParent, bool cancelVisible = false);
     int confirm(const QString &text);
     QString withPlan(const QString &question, const QList<MAC> &macs) const;
+    QString withTargets(
+        const QString &question, int count, const QList<OperationTargets::LeftOut> &leftOut) const;
+    bool askContinueToStable(const QList<MAC> &macs);
+    void onBatchFinished(const FleetOperations::BatchSummary &summary);
     void showApplySuccess();
     // The operations report (mainwidgetreport.cpp).
     void setUpReport();
@@ -169,6 +173,8 @@ private:
     DeviceList *m_devices = nullptr;
     ScanCycle *m_scanCycle = nullptr;
     FleetOperations *m_operations = nullptr;
+    // The form's password when the newest password change was asked for.
+    QString m_passwordBeforeChange;
     OperationProgressPanel *m_progressPanel = nullptr;
     OperationLog *m_operationLog = nullptr;
     UpgradeVerifier *m_upgradeVerifier = nullptr;

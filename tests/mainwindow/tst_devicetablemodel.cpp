@@ -445,6 +445,18 @@ private slots:
         QCOMPARE(t.data(1, 1, Qt::AccessibleTextRole).toString(), QStringLiteral("Select 00:1A:2B:3C:4D:5F"));
     }
 
+    // A name from the network is data: reordering (bidi) and control characters do not reach the
+    // screen or a screen reader.
+    void namesAreShownAsPlainText()
+    {
+        Table t;
+        APInfo info = tabletest::deviceInfo(kMac);
+        info.name = QStringLiteral("lobby\u202Egpj.exe\x1b[2J\n");
+        t.add(info, true);
+        QCOMPARE(t.text(0, 2), QStringLiteral("lobby?gpj.exe?[2J?"));
+        QCOMPARE(t.data(0, 1, Qt::AccessibleTextRole).toString(), QStringLiteral("Select lobby?gpj.exe?[2J?"));
+    }
+
     // Every text is made in the language in force when it is shown: after a switch the header,
     // the status texts, the results and the button follow without a new list.
     void textsFollowTheLanguage()
