@@ -7,6 +7,7 @@
 #include "devicelist.h"
 #include "firmwaremanager.h"
 #include "mac.h"
+#include "monitorcommand.h"
 #include "networkinterfacesmanager.h"
 #include "operationprogress.h"
 #include "operationrequests.h"
@@ -100,9 +101,24 @@ void CliRunner::start()
         AP::setTransitionTimeMs(m_args.transitionSeconds() * 1000);
     if (!chooseInterface())
         return;
+    if (m_args.command() == CliArguments::Monitor) {
+        runMonitor();
+        return;
+    }
     if (!obtainPasswordsBeforeScan())
         return;
     startScan();
+}
+
+// Runs until interrupted; only a failure to serve ends it earlier.
+void CliRunner::runMonitor()
+{
+    auto *monitor = new MonitorCommand(m_args, m_center, m_interface.name(), this);
+    if (!m_applicationDir.isEmpty())
+        monitor->setApplicationDir(m_applicationDir);
+    QString error;
+    if (!monitor->start(&error))
+        refuse(error);
 }
 
 void CliRunner::listFirmware()

@@ -89,6 +89,7 @@ private:
 
     // Steps.
     void listFirmware();
+    void runMonitor();
     bool chooseInterface();
     bool obtainPasswordsBeforeScan();
     bool obtainManagePassword();
