@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTextStream>
 
 namespace norvex::regist::apsim {
 
@@ -79,6 +80,25 @@ int NetnsHarness::version1Addresses()
 QString NetnsHarness::version1Address(int i)
 {
     return QStringLiteral("10.77.%1.%2").arg(1 + i / 250).arg(1 + i % 250);
+}
+
+int NetnsHarness::enterForBenchmark(const char *name, int v1Addresses)
+{
+    int exitCode = 0;
+    if (reexecInNamespaces(v1Addresses, &exitCode))
+        return exitCode;
+    QTextStream out(stdout);
+    QString why;
+    if (misplaced(&why)) {
+        out << name << ": not in a private network namespace: " << why << '\n';
+        return 1;
+    }
+    const QString skip = skipReason();
+    if (!skip.isEmpty()) {
+        out << name << ": SKIPPED: " << skip << '\n';
+        return 77;
+    }
+    return -1;
 }
 
 } // namespace norvex::regist::apsim

@@ -13,6 +13,10 @@ public:
     // stores its exit code and returns true (the caller returns that code). Inside, or when the
     // harness decided to skip: returns false and the caller goes on.
     static bool reexecInNamespaces(int v1Addresses, int *exitCode);
+    // The start of a benchmark's main: reexecInNamespaces(), then the checks below. -1 inside the
+    // tool namespace (the caller goes on); otherwise the code main returns: the copy's exit
+    // code, 1 when misplaced or 77 when skipped, with the reason printed after "<name>: ".
+    static int enterForBenchmark(const char *name, int v1Addresses);
 
     // Empty when this process runs in the tool namespace of a harness run; otherwise the reason
     // why it does not (not root, not Linux, ...). Callers skip the network cases on a reason.
