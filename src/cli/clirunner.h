@@ -85,6 +85,8 @@ private:
     // Steps.
     void listFirmware();
     bool chooseInterface();
+    // The adapters the scan goes out of, for notes: "eth0, eth1".
+    QString scanAdapterNames() const;
     bool obtainPasswordsBeforeScan();
     bool obtainManagePassword();
     void startScan();
@@ -139,6 +141,7 @@ private:
     bool m_finished = false;
 
     QNetworkInterface m_interface;
+    QStringList m_adapterNames; // named with --interface
     CommunicationCenter *m_center = nullptr;
     FirmwareManager *m_firmware = nullptr;
     DeviceList *m_devices = nullptr;

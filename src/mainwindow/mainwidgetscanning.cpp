@@ -101,7 +101,8 @@ void MainWidget::onScanAllAp()
 {
     if (!checkNetworkAdapter())
         return;
-    if (m_networkManager->interfaceCount() >= 2) {
+    // Only when the user keeps the tool to one adapter.
+    if (!m_center->everyAdapter() && m_networkManager->interfaceCount() >= 2) {
         BaseDialog dialog(this);
         dialog.setText(QObject::tr("There are two or more network cards, please turn off and keep one."));
         dialog.exec();
