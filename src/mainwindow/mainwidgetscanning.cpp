@@ -4,6 +4,7 @@
 #include "ap.h"
 #include "basedialog.h"
 #include "basesettingwidget.h"
+#include "communicationcenter.h"
 #include "devicelist.h"
 #include "mac.h"
 #include "managepassword.h"
