@@ -1,7 +1,9 @@
 #include "clioutput.h"
 
+#include "csvwriter.h"
 #include "devicetexts.h"
 #include "mac.h"
+#include "plaintext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,18 +32,6 @@ QString firmwareKind(const FirmwareInfo &file)
 {
     return file.stable ? QStringLiteral("stable")
                        : QStringLiteral("transition %1").arg(file.transitionNumber);
-}
-
-// Texts from the network go to a terminal: control characters (an escape sequence in an AP
-// name, a line break) are shown as "?" so that they can neither move the cursor nor split a line.
-QString printable(const QString &text)
-{
-    QString out = text;
-    for (QChar &c : out) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char('?');
-    }
-    return out;
 }
 
 QString lines(const QStringList &records)
@@ -91,12 +81,12 @@ QString CliOutput::devices(const QList<DeviceRow> &rows, CliArguments::Format fo
                 { QStringLiteral("latestFirmware"), row.latestFirmware },
                 { QStringLiteral("adapter"), row.adapter } });
         }
-        return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+        return jsonText(QJsonDocument(array).toJson(QJsonDocument::Indented));
     }
     case CliArguments::Csv: {
-        QStringList records { csvRecord(header + QStringList { QStringLiteral("Adapter") }) };
+        QStringList records { CsvWriter::record(header + QStringList { QStringLiteral("Adapter") }) };
         for (const DeviceRow &row : rows)
-            records << csvRecord({ row.name, row.ip, row.mac, row.channel, optionalNumber(row.clients),
+            records << CsvWriter::record({ row.name, row.ip, row.mac, row.channel, optionalNumber(row.clients),
                 row.deviceInfo, row.protocol, row.csid, optionalNumber(row.svn), yesNo(row.latestFirmware),
                 row.adapter });
         return lines(records);
@@ -126,12 +116,12 @@ QString CliOutput::firmware(const QList<FirmwareInfo> &files, CliArguments::Form
                     file.stable ? QJsonValue(QJsonValue::Null) : QJsonValue(file.transitionNumber) },
                 { QStringLiteral("md5"), file.md5 } });
         }
-        return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+        return jsonText(QJsonDocument(array).toJson(QJsonDocument::Indented));
     }
     case CliArguments::Csv: {
-        QStringList records { csvRecord(header) };
+        QStringList records { CsvWriter::record(header) };
         for (const FirmwareInfo &file : files)
-            records << csvRecord(
+            records << CsvWriter::record(
                 { file.fileName, file.csid, QString::number(file.svn), firmwareKind(file), file.md5 });
         return lines(records);
     }
@@ -164,12 +154,23 @@ QString CliOutput::resultHeader(CliArguments::Format format)
 {
     if (format != CliArguments::Csv)
         return QString();
-    return csvRecord(
+    return CsvWriter::record(
         { QStringLiteral("mac"), QStringLiteral("ip"), QStringLiteral("name"), QStringLiteral("action"),
             QStringLiteral("result"), QStringLiteral("code"), QStringLiteral("failed") });
 }
 
-QString CliOutput::resultLine(const DeviceResult &result, CliArguments::Format format)
+CliOutput::ResultColumns CliOutput::resultColumns(const QStringList &ips, const QStringList &names)
+{
+    ResultColumns columns;
+    for (const QString &ip : ips)
+        columns.ip = qMax(columns.ip, PlainText::displayWidth(PlainText::sanitized(ip)));
+    for (const QString &name : names)
+        columns.name = qMax(columns.name, PlainText::displayWidth(PlainText::sanitized(name)));
+    return columns;
+}
+
+QString CliOutput::resultLine(
+    const DeviceResult &result, CliArguments::Format format, const ResultColumns &columns)
 {
     const QString code = result.code ? QString::number(*result.code) : QString();
     switch (format) {
@@ -179,21 +180,20 @@ QString CliOutput::resultLine(const DeviceResult &result, CliArguments::Format f
             { QStringLiteral("result"), result.result },
             { QStringLiteral("code"), result.code ? QJsonValue(*result.code) : QJsonValue(QJsonValue::Null) },
             { QStringLiteral("failed"), result.failed } };
-        return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+        return jsonText(QJsonDocument(object).toJson(QJsonDocument::Compact));
     }
     case CliArguments::Csv:
-        return csvRecord(
+        return CsvWriter::record(
             { result.mac, result.ip, result.name, result.action, result.result, code, yesNo(result.failed) });
     case CliArguments::Table:
         break;
     }
-    QStringList parts { result.mac };
-    if (!result.ip.isEmpty())
-        parts << printable(result.ip);
-    if (!result.name.isEmpty())
-        parts << printable(result.name);
-    parts << result.result;
-    return parts.join(QStringLiteral("  "));
+    QString line = PlainText::sanitized(result.mac) + QStringLiteral("  ");
+    if (columns.ip > 0 || !result.ip.isEmpty())
+        line += padded(result.ip, columns.ip) + QStringLiteral("  ");
+    if (columns.name > 0 || !result.name.isEmpty())
+        line += padded(result.name, columns.name) + QStringLiteral("  ");
+    return line + PlainText::sanitized(result.result);
 }
 
 QString CliOutput::textTable(const QStringList &header, const QList<QStringList> &rows)
@@ -201,7 +201,7 @@ QString CliOutput::textTable(const QStringList &header, const QList<QStringList>
     QVector<int> widths(header.size(), 0);
     auto measure = [&widths](const QStringList &cells) {
         for (int i = 0; i < cells.size() && i < widths.size(); ++i)
-            widths[i] = qMax(widths[i], cells.at(i).size());
+            widths[i] = qMax(widths[i], PlainText::displayWidth(PlainText::sanitized(cells.at(i))));
     };
     measure(header);
     for (const QStringList &row : rows)
@@ -210,11 +210,10 @@ QString CliOutput::textTable(const QStringList &header, const QList<QStringList>
         QString line;
         for (int i = 0; i < cells.size(); ++i) {
             const bool last = i == cells.size() - 1;
-            const QString cell = printable(cells.at(i));
             if (last)
-                line += cell;
+                line += PlainText::sanitized(cells.at(i));
             else
-                line += cell.leftJustified(widths.value(i)) + QStringLiteral("  ");
+                line += padded(cells.at(i), widths.value(i)) + QStringLiteral("  ");
         }
         // A last column that is empty leaves padding behind.
         while (line.endsWith(QLatin1Char(' ')))
@@ -227,20 +226,28 @@ QString CliOutput::textTable(const QStringList &header, const QList<QStringList>
     return text;
 }
 
-QString CliOutput::csvRecord(const QStringList &fields)
+QString CliOutput::padded(const QString &cell, int width)
 {
-    QStringList quoted;
-    for (const QString &field : fields) {
-        if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"'))
-            || field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'))) {
-            QString inner = field;
-            inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            quoted << QLatin1Char('"') + inner + QLatin1Char('"');
-        } else {
-            quoted << field;
-        }
+    const QString shown = PlainText::sanitized(cell);
+    const int missing = width - PlainText::displayWidth(shown);
+    return missing > 0 ? shown + QString(missing, QLatin1Char(' ')) : shown;
+}
+
+QString CliOutput::jsonText(const QByteArray &json)
+{
+    // Qt writes control characters inside strings as escapes already, so a raw line feed is
+    // layout; the other characters PlainText replaces can only stand inside a string, where an
+    // escape means the same character.
+    const QString text = QString::fromUtf8(json);
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c != QLatin1Char('\n') && PlainText::isUnsafe(c))
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
     }
-    return quoted.join(QLatin1Char(','));
+    return out;
 }
 
 } // namespace norvex::regist

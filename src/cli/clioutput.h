@@ -46,6 +46,15 @@ public:
         bool failed = false;
     };
 
+    // The widths of the padded columns of the result lines (in terminal cells), so that the
+    // lines of one run line up although they are printed one by one. A width of 0 leaves out a
+    // column that is empty.
+    struct ResultColumns
+    {
+        int ip = 0;
+        int name = 0;
+    };
+
     static DeviceRow deviceRow(const APInfo &info, bool latestFirmware);
     // The whole list; JSON is an array of objects, CSV has a header line.
     static QString devices(const QList<DeviceRow> &rows, CliArguments::Format format);
@@ -57,14 +66,25 @@ public:
     static QString actionResultText(ActionResult result);
     // The header line of the result lines (CSV only; empty otherwise).
     static QString resultHeader(CliArguments::Format format);
-    // One line, without the line end: "MAC  IP  name  result" in the table format, a compact
-    // JSON object per line, or a CSV record.
-    static QString resultLine(const DeviceResult &result, CliArguments::Format format);
+    // The columns that fit the addresses and names of the devices a run may print.
+    static ResultColumns resultColumns(const QStringList &ips, const QStringList &names);
+    // One line, without the line end: "MAC  IP  name  result" in the table format (columns
+    // padded to columns), a compact JSON object per line, or a CSV record (CsvWriter).
+    static QString resultLine(
+        const DeviceResult &result, CliArguments::Format format, const ResultColumns &columns);
+    static QString resultLine(const DeviceResult &result, CliArguments::Format format)
+    {
+        return resultLine(result, format, ResultColumns());
+    }
 
     // Columns padded to their widest cell, two spaces apart; the last column is not padded.
+    // Cells are shown as plain text (PlainText).
     static QString textTable(const QStringList &header, const QList<QStringList> &rows);
-    // A CSV record: fields with a comma, a double quote or a line break are quoted, quotes doubled.
-    static QString csvRecord(const QStringList &fields);
+    // cell as plain text, padded with spaces to width terminal cells.
+    static QString padded(const QString &cell, int width);
+    // JSON text as written, with every character that PlainText replaces written as a \u escape
+    // instead: the same JSON value, but nothing in it can act on a terminal.
+    static QString jsonText(const QByteArray &json);
 };
 
 } // namespace norvex::regist

@@ -9,6 +9,7 @@
 #include "networkinterfacesmanager.h"
 #include "operationprogress.h"
 #include "operationrequests.h"
+#include "plaintext.h"
 #include "scancycle.h"
 #include "secretsource.h"
 #include "settingsrequest.h"
@@ -36,8 +37,10 @@ constexpr int ResultSlackMs = 3000;
 // scans a check may need (one that was busy when it fell due, then its own).
 constexpr int VerdictScans = 2;
 
+// While a scan runs, the line on a terminal tells how long it still takes, once a second.
+constexpr int ScanStatusMs = 1000;
+
 const QString NoActionable = QStringLiteral("No actionable AP selected!");
-const QString NoneChosen = QStringLiteral("Don't have chosen device to set!");
 const QString AdapterFailed = QStringLiteral("Send message failed! Please check the network adapter.");
 const QString NoFirmwareFiles
     = QStringLiteral("No firmware files available for upgrade!\nPlease check correct firmware to upgrade.");
@@ -53,6 +56,8 @@ std::pair<QString, bool> jsonOperationLeftOut(const DeviceList *devices, MAC mac
     const APInfo info = devices->ap(mac)->info();
     if (!info.jsonProtocol)
         return { QStringLiteral("Skipped: a version-1 device"), true };
+    if (!devices->isLatest(mac) && info.protocolType == 22)
+        return { QStringLiteral("Skipped: a device that only announces itself"), true };
     if (!devices->isLatest(mac))
         return { QStringLiteral("Skipped: not on the newest catalogued firmware"), true };
     return { QStringLiteral("Skipped"), true };
@@ -241,6 +246,32 @@ void CliRunner::startScan()
         note(QStringLiteral("Scanning on %1 for %2 s").arg(scanAdapterNames()).arg(m_args.seconds()));
     m_scanClock.start();
     m_scan->startScan();
+    if (Terminal::isErrorTerminal()) {
+        m_scanStatusTimer = new QTimer(this);
+        connect(m_scanStatusTimer, &QTimer::timeout, this, &CliRunner::showScanning);
+        m_scanStatusTimer->start(ScanStatusMs);
+        showScanning();
+    }
+}
+
+// "Scanning… 4 s" on a terminal, until the list is complete (version-1 identities included).
+void CliRunner::showScanning()
+{
+    const qint64 leftMs = qint64(m_scan->collectIntervalMs()) - m_scanClock.elapsed();
+    m_status = leftMs > 0 ? QStringLiteral("Scanning\u2026 %1 s").arg((leftMs + 999) / 1000)
+                          : QStringLiteral("Scanning\u2026");
+    redrawProgress();
+}
+
+void CliRunner::endScanning()
+{
+    if (m_scanStatusTimer) {
+        m_scanStatusTimer->stop();
+        m_scanStatusTimer->deleteLater();
+        m_scanStatusTimer = nullptr;
+    }
+    m_status.clear();
+    clearProgress();
 }
 
 void CliRunner::onCollected()
@@ -294,6 +325,7 @@ void CliRunner::awaitIdentities()
 
 void CliRunner::afterScan()
 {
+    endScanning();
     if (m_args.command() == CliArguments::Scan) {
         printDevices();
         finish(AllSucceeded);
@@ -387,8 +419,28 @@ void CliRunner::runOperation()
                 m_notFound << mac;
         }
     }
-    for (MAC mac : qAsConst(m_notFound))
+    QStringList ips, names;
+    for (MAC mac : qAsConst(m_named)) {
+        const APInfo info = m_devices->ap(mac)->info();
+        ips << info.ip;
+        names << info.name;
+    }
+    m_columns = CliOutput::resultColumns(ips, names);
+    QStringList missing;
+    for (MAC mac : qAsConst(m_notFound)) {
         printResult(mac, QStringLiteral("Not found"), true);
+        missing << macToString(mac, QStringLiteral(":"), true);
+    }
+    if (m_named.isEmpty()) {
+        const QString scan = QStringLiteral("%1 s on %2").arg(m_args.seconds()).arg(m_interface.name());
+        if (m_args.all())
+            refuse(QStringLiteral("The scan (%1) did not find any device.").arg(scan));
+        else
+            refuse(QStringLiteral("The scan (%1) did not find %2.\n(Is it on this network? --seconds N scans "
+                                  "longer.)")
+                       .arg(scan, missing.join(QStringLiteral(", "))));
+        return;
+    }
 
     switch (m_args.command()) {
     case CliArguments::Reboot:
@@ -408,10 +460,6 @@ void CliRunner::runDeviceAction()
 {
     const bool reboot = m_args.command() == CliArguments::Reboot;
     const OperationTargets selected = targets(true);
-    if (selected.checkedInOrder().isEmpty()) {
-        refuse(NoneChosen);
-        return;
-    }
     const auto reason = [this](MAC mac) { return jsonOperationLeftOut(m_devices, mac); };
     const QList<MAC> macs = selected.operationTargets(true);
     reportLeftOut(macs, reason);
@@ -453,10 +501,6 @@ void CliRunner::runUpgrade()
     };
 
     if (m_args.singleDevice()) {
-        if (m_named.isEmpty()) {
-            finish(SomeFailed); // "Not found" is printed
-            return;
-        }
         const MAC mac = m_named.first();
         const APInfo info = m_devices->ap(mac)->info();
         if (m_devices->isLatest(info.csid, info.svn)) {
@@ -485,10 +529,6 @@ void CliRunner::runUpgrade()
     }
 
     const OperationTargets selected = targets(true);
-    if (selected.checkedInOrder().isEmpty()) {
-        refuse(NoneChosen);
-        return;
-    }
     const UpgradePlan plan
         = UpgradePlan::build(m_devices, selected.upgradeTargets(true), selected.version1UpgradeTargets());
     QList<MAC> reached;
@@ -497,8 +537,11 @@ void CliRunner::runUpgrade()
     for (const UpgradePlan::Version1Notice &notice : plan.version1Notices())
         reached << notice.mac;
     const QList<MAC> withoutFile = plan.withoutFirmware();
-    reportLeftOut(reached, [this, &withoutFile](MAC mac) -> std::pair<QString, bool> {
+    const QList<MAC> conflicts = plan.addressConflicts();
+    reportLeftOut(reached, [this, &withoutFile, &conflicts](MAC mac) -> std::pair<QString, bool> {
         const APInfo info = m_devices->ap(mac)->info();
+        if (conflicts.contains(mac))
+            return { QStringLiteral("Skipped: address conflict: another device uses %1").arg(info.ip), true };
         if (withoutFile.contains(mac))
             return { info.csid.isEmpty() && !info.jsonProtocol
                     ? QStringLiteral("Skipped: no firmware file for it (its identity is unknown)")
@@ -531,10 +574,6 @@ void CliRunner::runSettings()
 {
     const bool settings = m_args.command() == CliArguments::Settings;
     const bool group = !m_args.singleDevice();
-    if (!group && m_named.isEmpty()) {
-        finish(SomeFailed); // "Not found" is printed
-        return;
-    }
     const OperationTargets selected = targets(group);
     const QList<MAC> macs = selected.operationTargets(group);
     reportLeftOut(macs, [this](MAC mac) { return jsonOperationLeftOut(m_devices, mac); });
@@ -865,7 +904,7 @@ QString CliRunner::describe(MAC mac) const
         if (!info.name.isEmpty())
             parts << info.name;
     }
-    return parts.join(QStringLiteral("  "));
+    return PlainText::sanitized(parts.join(QStringLiteral("  ")));
 }
 
 void CliRunner::reportLeftOut(
@@ -894,7 +933,7 @@ void CliRunner::printPlan(const QList<MAC> &macs, const QHash<MAC, QString> &ext
     for (MAC mac : macs) {
         QString line = QStringLiteral("  ") + describe(mac);
         if (extra.contains(mac))
-            line += QStringLiteral("  ") + extra.value(mac);
+            line += QStringLiteral("  ") + PlainText::sanitized(extra.value(mac));
         m_err << line << Qt::endl;
     }
 }
@@ -924,7 +963,7 @@ void CliRunner::printResult(MAC mac, const QString &result, bool failed, std::op
         if (!header.isEmpty())
             print(header + QLatin1Char('\n'));
     }
-    print(CliOutput::resultLine(line, m_args.format()) + QLatin1Char('\n'));
+    print(CliOutput::resultLine(line, m_args.format(), m_columns) + QLatin1Char('\n'));
     redrawProgress();
 }
 
@@ -950,8 +989,16 @@ void CliRunner::refuse(const QString &message, int code)
 
 void CliRunner::redrawProgress()
 {
-    if (!m_progress || m_finished)
+    if (m_finished)
         return;
+    if (!m_progress) {
+        if (!m_status.isEmpty() && Terminal::isErrorTerminal()) {
+            m_err << "\r\033[K" << m_status;
+            m_err.flush();
+            m_progressShown = true;
+        }
+        return;
+    }
     const QString text = m_progress->text();
     if (text.isEmpty())
         return;
@@ -988,6 +1035,8 @@ void CliRunner::finish(int code)
         m_progressShown = false;
     }
     m_finished = true;
+    if (m_scanStatusTimer)
+        m_scanStatusTimer->stop();
     if (m_waitTimer)
         m_waitTimer->stop();
     if (m_verdictDeadline)

@@ -90,6 +90,8 @@ private:
     bool obtainPasswordsBeforeScan();
     bool obtainManagePassword();
     void startScan();
+    void showScanning();
+    void endScanning();
     void onCollected();
     void awaitIdentities();
     void afterScan();
@@ -135,7 +137,10 @@ private:
     QString m_applicationDir;
     QTextStream m_out;
     QTextStream m_err;
-    bool m_progressShown = false;
+    bool m_progressShown = false; // the last line on stderr is the progress or scan status
+    QString m_status; // the scan status line, while a scan runs
+    QTimer *m_scanStatusTimer = nullptr;
+    CliOutput::ResultColumns m_columns;
     int m_progressLinesFinished = 0;
     bool m_headerPrinted = false;
     bool m_finished = false;

@@ -7,6 +7,8 @@
 
 #include <QHostAddress>
 
+#include <algorithm>
+
 namespace norvex::regist {
 
 DeviceList::DeviceList(CommunicationCenter *center, FirmwareManager *firmware, QObject *parent)
@@ -30,6 +32,29 @@ void DeviceList::prepareRebuild()
     // here and gets it back when it answers again.
     for (auto it = m_currentAps.cbegin(); it != m_currentAps.cend(); ++it)
         m_previousAps.insert(it.key(), it.value());
+    forgetOldest();
+}
+
+void DeviceList::forgetOldest()
+{
+    if (m_previousAps.size() <= m_maxRemembered)
+        return;
+    // Listed devices and devices with an action or transition running are kept.
+    QVector<QPair<qint64, MAC>> idle;
+    for (auto it = m_previousAps.cbegin(); it != m_previousAps.cend(); ++it) {
+        if (m_currentAps.contains(it.key()) || !it.value()->isStable())
+            continue;
+        const QDateTime seen = lastSeen(it.key());
+        idle.append(qMakePair(seen.isValid() ? seen.toMSecsSinceEpoch() : qint64(-1), it.key()));
+    }
+    std::sort(idle.begin(), idle.end());
+    const int excess = m_previousAps.size() - m_maxRemembered;
+    for (int i = 0; i < excess && i < idle.size(); ++i) {
+        m_previousAps.remove(idle.at(i).second);
+        m_csidSvn.remove(idle.at(i).second);
+    }
+    qCInfo(lcFleet) << "forgot" << qMin(excess, int(idle.size())) << "devices not heard for the longest time;"
+                    << m_previousAps.size() << "remembered";
 }
 
 void DeviceList::clear()

@@ -50,6 +50,10 @@ public:
     };
 
     static constexpr int MaxIdentityRetries = 4;
+    // Devices remembered when not listed (as many as the center remembers answers of): beyond
+    // it, idle devices that are not listed are forgotten, those heard longest ago first, so
+    // that replies forged with ever new MACs cannot grow the list's memory without end.
+    static constexpr int DefaultMaxRemembered = 40000;
 
     // center and firmware are not owned; both must outlive the list.
     DeviceList(CommunicationCenter *center, FirmwareManager *firmware, QObject *parent = nullptr);
@@ -75,8 +79,10 @@ public:
     // The listed device, or null.
     QSharedPointer<AP> ap(MAC mac) const { return m_currentAps.value(mac); }
     QMap<MAC, QSharedPointer<AP>> currentAps() const { return m_currentAps; }
-    // Every device listed in any earlier pass; grows only with distinct devices.
+    // Every device listed in an earlier pass (see DefaultMaxRemembered); grows only with
+    // distinct devices.
     int rememberedCount() const { return m_previousAps.size(); }
+    void setMaxRemembered(int count) { m_maxRemembered = qMax(0, count); }
 
     // The catalogue's latest-version test for the listed device's CSID and SVN.
     bool isLatest(MAC mac) const;
@@ -127,6 +133,7 @@ private:
 
     void askIdentity(MAC mac, IdentityQuery &query);
     void stopIdentityQueries();
+    void forgetOldest();
     QSharedPointer<AP> takeJsonDevice(MAC mac, const APInfo &info);
     QSharedPointer<AP> takeVersion1Device(MAC mac, const APInfo &info);
 
@@ -140,6 +147,7 @@ private:
     QHash<quint64, MAC> m_queryIds;
     QTimer m_identityTimer;
     QElapsedTimer m_clock;
+    int m_maxRemembered = DefaultMaxRemembered;
 };
 
 } // namespace norvex::regist

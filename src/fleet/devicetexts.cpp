@@ -1,5 +1,7 @@
 #include "devicetexts.h"
 
+#include "plaintext.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -48,7 +50,13 @@ QString DeviceTexts::deviceInfoText(const APInfo &info)
     if (info.softModel.isEmpty())
         return QString();
     const QString firstWord = info.fmVersion.split(QLatin1Char(' ')).first();
-    return info.softModel + QLatin1Char(' ') + firstWord + QLatin1Char('.') + QString::number(info.svn);
+    return PlainText::sanitized(
+        info.softModel + QLatin1Char(' ') + firstWord + QLatin1Char('.') + QString::number(info.svn));
+}
+
+QString DeviceTexts::nameText(const APInfo &info)
+{
+    return PlainText::sanitized(info.name);
 }
 
 QString DeviceTexts::protocolName(const APInfo &info)

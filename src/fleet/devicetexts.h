@@ -18,7 +18,10 @@ public:
     static QString channelText(const APInfo &info);
     // The sort key of the channel text: the single channel shown, or -1 for two channels.
     static int channelKey(const APInfo &info);
-    // "<softModel> <first word of fmVersion>.<svn>"; empty when softModel is empty.
+    // The device's name as shown: plain text (PlainText), so that a name from the network can
+    // neither break a line nor reorder what follows it.
+    static QString nameText(const APInfo &info);
+    // "<softModel> <first word of fmVersion>.<svn>"; empty when softModel is empty. Plain text.
     static QString deviceInfoText(const APInfo &info);
     // Connected clients of both radios; only devices that answer actions (type 23) report them.
     static bool hasClientCount(const APInfo &info) { return info.protocolType == 23; }

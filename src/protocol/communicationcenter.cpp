@@ -13,6 +13,9 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
+#include <algorithm>
+#include <vector>
+
 namespace norvex::regist {
 
 namespace {
@@ -213,7 +216,11 @@ void CommunicationCenter::startScan()
     m_version1Aps.clear();
     m_unsupportedSenders.clear();
     m_tableFullLogged[0] = m_tableFullLogged[1] = false;
+    m_newcomers[0].clear();
+    m_newcomers[1].clear();
+    forgetOldestHeard();
     m_textCutLogged = false;
+    m_textRepairedLogged = false;
     // Sends of an earlier scan still in the queue are counted for it no longer.
     m_countedSends.clear();
     m_diagnostics = ScanDiagnostics();
@@ -346,6 +353,27 @@ ScanDiagnostics CommunicationCenter::scanDiagnostics() const
     diagnostics.jsonDevices = m_jsonAps.size();
     diagnostics.version1Devices = m_version1Aps.size();
     return diagnostics;
+}
+
+void CommunicationCenter::forgetOldestHeard()
+{
+    const int room = MaxHeardDevices - 2 * MaxDevicesPerTable;
+    if (m_lastHeard.size() <= room)
+        return;
+    std::vector<qint64> times;
+    times.reserve(size_t(m_lastHeard.size()));
+    for (const QDateTime &time : qAsConst(m_lastHeard))
+        times.push_back(time.toMSecsSinceEpoch());
+    // Keep the `room` most recent ones (ties at the border may keep a few more).
+    const auto border = times.end() - room;
+    std::nth_element(times.begin(), border, times.end());
+    const qint64 oldestKept = *border;
+    for (auto it = m_lastHeard.begin(); it != m_lastHeard.end();) {
+        if (it->toMSecsSinceEpoch() < oldestKept)
+            it = m_lastHeard.erase(it);
+        else
+            ++it;
+    }
 }
 
 void CommunicationCenter::noteHeard(MAC mac)
@@ -538,12 +566,12 @@ void CommunicationCenter::readSlice(bool jsonProtocol)
             continue;
         }
         if (jsonProtocol) {
-            handleMessage(JsonCodec::readDeviceFrame(datagram), true, interfaceIndex);
+            handleMessage(JsonCodec::readDeviceFrame(datagram), true, sender, interfaceIndex);
         } else {
             const DeviceMessage message = Version1Codec::readReply(datagram, sender);
             if (message.unsupportedProduct)
                 reportUnsupportedProduct(sender);
-            handleMessage(message, false, interfaceIndex);
+            handleMessage(message, false, sender, interfaceIndex);
         }
     }
 }
@@ -562,6 +590,50 @@ void CommunicationCenter::reportUnsupportedProduct(const QHostAddress &sender)
             << "[further senders of foreign products are not logged in this scan]";
 }
 
+bool CommunicationCenter::enterDiscovery(
+    const DeviceMessage &message, bool jsonProtocol, const QHostAddress &sender)
+{
+    QMap<MAC, APInfo> &table = jsonProtocol ? m_jsonAps : m_version1Aps;
+    NewcomerLedger &newcomers = m_newcomers[jsonProtocol ? 1 : 0];
+    // Only devices entered in a table are heard; within this scan a device is entered once,
+    // so one that is heard already answered an earlier scan.
+    const bool heardBefore = m_lastHeard.contains(message.mac);
+    const QString from = Version1Codec::addressText(sender);
+    if (table.size() >= MaxDevicesPerTable) {
+        bool &logged = m_tableFullLogged[jsonProtocol ? 1 : 0];
+        if (!logged) {
+            logged = true;
+            QStringList senders;
+            const auto top = newcomers.topSenders(3);
+            for (const auto &entry : top)
+                senders << QStringLiteral("%1 (%2)").arg(entry.first).arg(entry.second);
+            qCWarning(lcProtocol).noquote().nospace()
+                << "[" << (jsonProtocol ? "json" : "version-1")
+                << " device table full: " << MaxDevicesPerTable
+                << " devices; devices of earlier scans take the place of newcomers, further newcomers of "
+                   "this scan are not listed; most newcomers from "
+                << (senders.isEmpty() ? QStringLiteral("none") : senders.join(QStringLiteral(", "))) << "]";
+        }
+        const MAC givesWay = heardBefore ? newcomers.takeEvictable() : newcomers.takeEvictableFor(from);
+        ++m_datagramsDropped;
+        ++m_diagnostics.malformedDropped;
+        if (givesWay == InvalidMac) {
+            if (!heardBefore)
+                newcomers.noteRefused(from);
+            return false;
+        }
+        table.remove(givesWay);
+        // It was first heard in this scan: as far as later scans go, it never was.
+        m_lastHeard.remove(givesWay);
+    }
+    table.insert(message.mac, message.info);
+    if (!heardBefore)
+        newcomers.add(message.mac, from);
+    noteHeard(message.mac);
+    emit apDiscovered(message.mac, jsonProtocol);
+    return true;
+}
+
 bool CommunicationCenter::isScanAdapter(int interfaceIndex) const
 {
     for (const QNetworkInterface &adapter : m_adapters) {
@@ -571,7 +643,8 @@ bool CommunicationCenter::isScanAdapter(int interfaceIndex) const
     return false;
 }
 
-void CommunicationCenter::handleMessage(const DeviceMessage &received, bool jsonProtocol, int interfaceIndex)
+void CommunicationCenter::handleMessage(
+    const DeviceMessage &received, bool jsonProtocol, const QHostAddress &sender, int interfaceIndex)
 {
     DeviceMessage message = received;
     if (message.kind == DeviceMessage::Discovery)
@@ -582,6 +655,13 @@ void CommunicationCenter::handleMessage(const DeviceMessage &received, bool json
             << "[text from device " << macToString(message.mac) << " cut to " << DeviceMessage::MaxTextLength
             << " characters; later cuts in this scan are not logged]";
     }
+    if (message.textRepaired && !m_textRepairedLogged) {
+        m_textRepairedLogged = true;
+        qCWarning(lcProtocol).nospace()
+            << "[reply of device " << macToString(message.mac)
+            << " is not UTF-8; its invalid bytes were replaced; later ones in this "
+               "scan are not logged]";
+    }
     QMap<MAC, APInfo> &table = jsonProtocol ? m_jsonAps : m_version1Aps;
     switch (message.kind) {
     case DeviceMessage::Discovery:
@@ -591,21 +671,8 @@ void CommunicationCenter::handleMessage(const DeviceMessage &received, bool json
             noteHeard(message.mac);
             break;
         }
-        if (table.size() >= MaxDevicesPerTable) {
-            ++m_datagramsDropped;
-            ++m_diagnostics.malformedDropped;
-            if (!m_tableFullLogged[jsonProtocol ? 1 : 0]) {
-                m_tableFullLogged[jsonProtocol ? 1 : 0] = true;
-                qCWarning(lcProtocol).nospace() << "[" << (jsonProtocol ? "json" : "version-1")
-                                                << " device table full: " << MaxDevicesPerTable
-                                                << " devices; further devices of this scan are not listed]";
-            }
-            break;
-        }
-        table.insert(message.mac, message.info);
-        noteHeard(message.mac);
-        noteAdapter(message, interfaceIndex);
-        emit apDiscovered(message.mac, jsonProtocol);
+        if (enterDiscovery(message, jsonProtocol, sender))
+            noteAdapter(message, interfaceIndex);
         break;
     case DeviceMessage::CsidSvn:
         ++m_diagnostics.version1CsidReplies;

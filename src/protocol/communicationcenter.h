@@ -2,6 +2,7 @@
 
 #include "apinfo.h"
 #include "aptypes.h"
+#include "newcomerledger.h"
 #include "scandiagnostics.h"
 #include "sendqueue.h"
 
@@ -61,8 +62,11 @@ public:
     // datagrams cannot hold the window still.
     static constexpr int ReadSliceDatagrams = 64;
     static constexpr int ReadSliceMs = 4;
-    // Devices one scan lists per protocol; the replies of further devices are dropped (and
-    // logged once per scan), so forged replies cannot grow the tables without limit.
+    // Devices one scan lists per protocol, so forged replies cannot grow the tables without
+    // limit. When a table is full, a device heard in an earlier scan takes the place of a
+    // newcomer of this scan, and a newcomer that of a sender with more newcomers than its own
+    // (NewcomerLedger); other devices are dropped. The first time a table is full in a scan,
+    // the log names the senders of the most newcomers.
     static constexpr int MaxDevicesPerTable = 10000;
     // Senders of foreign products logged per scan ("product is not support.", once each).
     static constexpr int MaxUnsupportedSendersLogged = 256;
@@ -78,7 +82,8 @@ public:
     static constexpr const char *ScanEveryAdapterSettingKey = "scanEveryAdapter";
     // The key of JSON requests that lists the devices they are meant for.
     static constexpr const char *MacListKey = "APMACLIST";
-    // Devices whose last answer is remembered (lastHeard); further ones are not.
+    // Devices whose last answer is remembered (lastHeard); further ones are not. Each scan
+    // starts with room for two full tables: the devices heard longest ago are forgotten first.
     static constexpr int MaxHeardDevices = 4 * MaxDevicesPerTable;
 
     struct Endpoints
@@ -194,8 +199,14 @@ private:
     // the rest.
     void readSlice(bool jsonProtocol);
     // Files a discovery in the table of its protocol, or turns a reply into its signal.
-    void handleMessage(const DeviceMessage &message, bool jsonProtocol, int interfaceIndex);
+    void handleMessage(
+        const DeviceMessage &message, bool jsonProtocol, const QHostAddress &sender, int interfaceIndex);
     bool isScanAdapter(int interfaceIndex) const;
+    // Enters a discovery in a table that may be full (see MaxDevicesPerTable); false when it
+    // was dropped.
+    bool enterDiscovery(const DeviceMessage &message, bool jsonProtocol, const QHostAddress &sender);
+    // Before a scan: forgets the devices heard longest ago, so that the scan has room.
+    void forgetOldestHeard();
     // "product is not support.", once per sender and scan.
     void reportUnsupportedProduct(const QHostAddress &sender);
     // One Discover and one probe, counted in the diagnostics when written.
@@ -229,7 +240,10 @@ private:
     // What has been logged in this scan, so that each bound or foreign sender is logged once.
     QSet<QString> m_unsupportedSenders;
     bool m_tableFullLogged[2] = { false, false };
+    // The newcomers of this scan per table (version-1, JSON).
+    NewcomerLedger m_newcomers[2];
     bool m_textCutLogged = false;
+    bool m_textRepairedLogged = false;
 
     bool m_discoveryRepeats = true;
     int m_repeatIntervalMs = DefaultRepeatIntervalMs;

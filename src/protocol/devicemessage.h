@@ -41,6 +41,9 @@ struct DeviceMessage
     quint32 svn = 0;
     // A text of the datagram was longer than MaxTextLength and has been cut.
     bool textCut = false;
+    // The JSON text of a reply that counts held bytes that are not UTF-8; they were replaced
+    // with U+FFFD.
+    bool textRepaired = false;
     // Dropped because of its product code; the reader reports it (once per sender and scan).
     bool unsupportedProduct = false;
 };

@@ -143,8 +143,17 @@ DeviceMessage JsonCodec::readDeviceFrame(const QByteArray &datagram)
     const int length = (byteAt(datagram, 13) << 8) | byteAt(datagram, 14);
     if (datagram.size() - DeviceJsonHeaderSize != length)
         return message;
+    const QByteArray text = datagram.mid(DeviceJsonHeaderSize);
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(datagram.mid(DeviceJsonHeaderSize), &error);
+    QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    bool repaired = false;
+    if (error.error == QJsonParseError::IllegalUTF8String) {
+        // A device that writes its texts in another encoding is still a device: its invalid
+        // bytes become U+FFFD and the rest of the reply counts.
+        const QString decoded = QString::fromUtf8(text.constData(), text.size());
+        document = QJsonDocument::fromJson(decoded.toUtf8(), &error);
+        repaired = true;
+    }
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return message;
     const QJsonObject object = document.object();
@@ -153,6 +162,7 @@ DeviceMessage JsonCodec::readDeviceFrame(const QByteArray &datagram)
         return message;
 
     message.mac = mac;
+    message.textRepaired = repaired;
     if (action->toString() == kScan) {
         message.textCut = fillFromScan(info, object);
         message.kind = DeviceMessage::Discovery;
@@ -163,8 +173,10 @@ DeviceMessage JsonCodec::readDeviceFrame(const QByteArray &datagram)
     // An action reply.
     const auto result = object.constFind(kResult);
     const APAction replyAction = actionFromName(action->toString());
-    if (result == object.constEnd() || replyAction == None)
+    if (result == object.constEnd() || replyAction == None) {
+        message.textRepaired = false;
         return message;
+    }
     message.kind = DeviceMessage::ActionReply;
     message.action = replyAction;
     message.result = readResult(*result);

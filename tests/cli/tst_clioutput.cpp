@@ -1,6 +1,9 @@
 // What tavrinel-cli prints: the device list with the window's texts, the firmware catalogue
 // and the result lines, in the table, JSON and CSV formats.
 #include "clioutput.h"
+#include "csvwriter.h"
+#include "devicetexts.h"
+#include "plaintext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,9 +48,10 @@ private slots:
     void firmwareFormats();
     void resultLines_data();
     void resultLines();
-    void csvRecord_data();
-    void csvRecord();
+    void resultLinesLineUp();
     void tableKeepsNetworkTextsHarmless();
+    void everyFormatKeepsNetworkTextsHarmless_data();
+    void everyFormatKeepsNetworkTextsHarmless();
 };
 
 void TestCliOutput::deviceRow_data()
@@ -243,20 +247,30 @@ void TestCliOutput::resultLines()
     QCOMPARE(CliOutput::resultHeader(format).isEmpty(), format != CliArguments::Csv);
 }
 
-void TestCliOutput::csvRecord_data()
+// Result lines are printed one by one as the devices answer; padded to the columns of the run,
+// they still line up, wide characters included.
+void TestCliOutput::resultLinesLineUp()
 {
-    QTest::addColumn<QStringList>("fields");
-    QTest::addColumn<QString>("record");
-    QTest::newRow("plain") << QStringList { "a", "", "c d" } << "a,,c d";
-    QTest::newRow("comma") << QStringList { "a,b" } << "\"a,b\"";
-    QTest::newRow("quote doubled") << QStringList { "say \"hi\"" } << "\"say \"\"hi\"\"\"";
-    QTest::newRow("line break kept inside quotes") << QStringList { "two\nlines", "x" } << "\"two\nlines\",x";
-}
-
-void TestCliOutput::csvRecord()
-{
-    QFETCH(QStringList, fields);
-    QTEST(CliOutput::csvRecord(fields), "record");
+    const QString wide = QString::fromUtf16(u"大厅"); // two characters, four cells
+    const CliOutput::ResultColumns columns = CliOutput::resultColumns(
+        { QStringLiteral("10.0.0.7"), QStringLiteral("10.0.0.100") }, { QStringLiteral("lobby"), wide });
+    QCOMPARE(columns.ip, 10);
+    QCOMPARE(columns.name, 5);
+    const QList<CliOutput::DeviceResult> results {
+        { QStringLiteral("02:AA:17:00:00:01"), QStringLiteral("10.0.0.7"), QStringLiteral("lobby"),
+            QStringLiteral("reboot"), QStringLiteral("Success"), 0, false },
+        { QStringLiteral("02:AA:17:00:00:02"), QStringLiteral("10.0.0.100"), wide, QStringLiteral("reboot"),
+            QStringLiteral("Password error!"), 1, true },
+        { QStringLiteral("02:AA:17:00:00:03"), QString(), QString(), QStringLiteral("reboot"),
+            QStringLiteral("Not found"), std::nullopt, true },
+    };
+    QStringList lines;
+    for (const CliOutput::DeviceResult &result : results)
+        lines << CliOutput::resultLine(result, CliArguments::Table, columns);
+    QCOMPARE(lines,
+        QStringList({ QStringLiteral("02:AA:17:00:00:01  10.0.0.7    lobby  Success"),
+            QStringLiteral("02:AA:17:00:00:02  10.0.0.100  ") + wide + QStringLiteral("   Password error!"),
+            QStringLiteral("02:AA:17:00:00:03                     Not found") }));
 }
 
 // Names come from the network: an escape sequence or a line break in one must not reach the
@@ -274,10 +288,63 @@ void TestCliOutput::tableKeepsNetworkTextsHarmless()
         info.name, QStringLiteral("reboot"), QStringLiteral("Success"), 0, false };
     QCOMPARE(CliOutput::resultLine(result, CliArguments::Table),
         QStringLiteral("02:AA:17:00:00:01  10.0.0.7  evil?[2Jname?second  Success"));
-    // JSON escapes what it carries; the text itself is kept.
-    const QJsonObject object
-        = QJsonDocument::fromJson(CliOutput::resultLine(result, CliArguments::Json).toUtf8()).object();
-    QCOMPARE(object.value(QStringLiteral("name")).toString(), info.name);
+}
+
+void TestCliOutput::everyFormatKeepsNetworkTextsHarmless_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("clear screen and bell") << QStringLiteral("a\x1b[2J\x07b");
+    QTest::newRow("window title") << QStringLiteral("\x1b]0;owned\x07");
+    QTest::newRow("C1 control sequence") << QString(QChar(0x9b)) + QStringLiteral("2J");
+    QTest::newRow("line break") << QStringLiteral("lobby\n02:AA:17:00:00:09  Success");
+    QTest::newRow("right-to-left override") << QString::fromUtf16(u"lobby\u202Egnp.exe");
+    QTest::newRow("isolate") << QString::fromUtf16(u"\u2067hall\u2069");
+    QTest::newRow("formula") << QStringLiteral("=cmd|' /C calc'!A0");
+    QTest::newRow("formula after a tab") << QStringLiteral("\t=1+1");
+}
+
+// Whatever a device calls itself, no output carries a character that acts on a terminal or a
+// spreadsheet; JSON keeps the name exactly, escaped.
+void TestCliOutput::everyFormatKeepsNetworkTextsHarmless()
+{
+    QFETCH(QString, name);
+    APInfo info = jsonDevice();
+    info.name = name;
+    info.softModel = name;
+    const QList<CliOutput::DeviceRow> rows { CliOutput::deviceRow(info, false) };
+    CliOutput::DeviceResult result { QStringLiteral("02:AA:17:00:00:01"), QStringLiteral("10.0.0.7"), name,
+        QStringLiteral("reboot"), QStringLiteral("Success"), 0, false };
+    auto harmless = [](const QString &text) {
+        for (const QChar c : text) {
+            if (c != QLatin1Char('\n') && PlainText::isUnsafe(c))
+                return false;
+        }
+        return true;
+    };
+    // The texts the window's table shows are plain text too.
+    QVERIFY(harmless(DeviceTexts::nameText(info)) && harmless(DeviceTexts::deviceInfoText(info)));
+    QCOMPARE(DeviceTexts::nameText(info), PlainText::sanitized(name));
+    QVERIFY(!DeviceTexts::nameText(info).contains(QLatin1Char('\n')));
+    for (const CliArguments::Format format : { CliArguments::Table, CliArguments::Csv, CliArguments::Json }) {
+        const QString list = CliOutput::devices(rows, format);
+        const QString line = CliOutput::resultLine(result, format, CliOutput::resultColumns({}, { name }));
+        QVERIFY2(harmless(list), qPrintable(list));
+        QVERIFY2(harmless(line) && !line.contains(QLatin1Char('\n')), qPrintable(line));
+        if (format != CliArguments::Json)
+            QCOMPARE(list.count(QLatin1Char('\n')), 2);
+        if (format == CliArguments::Csv) {
+            const QStringList fields = list.split(QLatin1Char('\n')).at(1).split(QLatin1Char(','));
+            for (const QString &field : fields)
+                QVERIFY2(!CsvWriter::startsLikeFormula(field), qPrintable(field));
+        }
+        if (format == CliArguments::Json) {
+            QCOMPARE(QJsonDocument::fromJson(line.toUtf8()).object().value(QStringLiteral("name")).toString(),
+                name);
+            QCOMPARE(
+                QJsonDocument::fromJson(list.toUtf8()).array().at(0).toObject().value(QStringLiteral("name")),
+                QJsonValue(name));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliOutput)

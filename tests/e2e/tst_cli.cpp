@@ -1,10 +1,12 @@
 // tavrinel-cli as a user runs it, against simulated access points in network namespaces of its
 // own: the list a scan prints, operations with their result lines and exit codes, settings that
 // reach the devices, a password change, an upgrade through the real firmware web server, the
-// refusals and the usage errors.
+// refusals and the usage errors, and names that try to act on a terminal or a spreadsheet.
 #include "apsimprocess.h"
+#include "csvwriter.h"
 #include "mac.h"
 #include "netnsharness.h"
+#include "plaintext.h"
 #include "simdevices.h"
 
 #include <QCoreApplication>
@@ -16,6 +18,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -142,6 +145,8 @@ private slots:
 
     void scanListsExactlyTheFleet();
     void scanCsvAndVerbose();
+    void hostileNamesStayText();
+    void scanningShowsOnATerminal();
     void rebootAllSucceeds();
     void wrongPasswordFailsForThoseDevices();
     void settingsReachTheDevice();
@@ -352,6 +357,99 @@ void TestCliE2e::scanCsvAndVerbose()
     QVERIFY2(match.captured(1).toInt() >= 2, qPrintable(run.err));
 }
 
+// Names are whatever a device sends: on stdout and stderr, in every format, they stay one line
+// of plain text (no escape sequence, line break or bidi override), and no CSV field starts a
+// formula. JSON keeps them exactly.
+void TestCliE2e::hostileNamesStayText()
+{
+    const QString terminal
+        = QStringLiteral("\x1b[2J\x1b]0;owned\x07lobby\n") + text(J3) + QStringLiteral("  Success");
+    const QString formula = QStringLiteral("=cmd|' /C calc'!A0");
+    const QString reversed = QString::fromUtf16(u"hall\u202Egnp.exe");
+    QJsonArray devices;
+    devices.append(device(QStringLiteral("json"), J1, QStringLiteral("10.77.9.1"),
+        { { QStringLiteral("fields"), QJsonObject { { QStringLiteral("APName"), terminal } } } }));
+    // Not on the newest firmware: a reboot leaves it out, with a note naming it.
+    devices.append(device(QStringLiteral("json"), J2, QStringLiteral("10.77.9.2"),
+        { { QStringLiteral("svn"), 990 },
+            { QStringLiteral("fields"), QJsonObject { { QStringLiteral("APName"), formula } } } }));
+    devices.append(device(QStringLiteral("json"), J3, QStringLiteral("10.77.9.3"),
+        { { QStringLiteral("fields"), QJsonObject { { QStringLiteral("APName"), reversed } } } }));
+    QVERIFY(startSim(devices));
+
+    auto harmless = [](const QString &output) {
+        for (const QChar c : output) {
+            if (c != QLatin1Char('\n') && PlainText::isUnsafe(c))
+                return false;
+        }
+        return true;
+    };
+    const Run csv
+        = cli({ QStringLiteral("scan"), QStringLiteral("--csv"), QStringLiteral("--seconds"), Collect });
+    QCOMPARE(csv.exitCode, 0);
+    QVERIFY2(harmless(csv.out), qPrintable(csv.out));
+    const QStringList lines = csv.outLines();
+    QCOMPARE(lines.size(), 4);
+    for (const QString &line : lines) {
+        for (const QString &field : line.split(QLatin1Char(',')))
+            QVERIFY2(!CsvWriter::startsLikeFormula(field), qPrintable(line));
+    }
+    QVERIFY2(
+        csv.out.contains(QStringLiteral("'") + formula + QStringLiteral(",10.77.9.2,")), qPrintable(csv.out));
+
+    QSet<QString> names;
+    const QJsonArray listed = scanJson();
+    for (const QJsonValue &entry : listed)
+        names << entry.toObject().value(QStringLiteral("name")).toString();
+    QCOMPARE(names, QSet<QString>({ terminal, formula, reversed }));
+
+    // Last: the reboot takes the devices off the network for a while.
+    const Run reboot = withPassword({ QStringLiteral("reboot"), QStringLiteral("--all"),
+        QStringLiteral("--yes"), QStringLiteral("--verbose") });
+    QCOMPARE(reboot.exitCode, 0);
+    QVERIFY2(harmless(reboot.out) && harmless(reboot.err), qPrintable(reboot.out + reboot.err));
+    // One result line per device reached, the plan lists them, the note names the one left out.
+    QCOMPARE(reboot.outLines().size(), 2);
+    QCOMPARE(resultsOf(reboot, J3).size(), 1);
+    QVERIFY2(resultOf(reboot, J1).contains(QStringLiteral("?[2J?]0;owned?lobby?") + text(J3)),
+        qPrintable(reboot.out));
+    QVERIFY2(resultOf(reboot, J3).contains(QStringLiteral("hall?gnp.exe")), qPrintable(reboot.out));
+    QVERIFY2(
+        reboot.err.contains(QStringLiteral("  ") + text(J3) + QStringLiteral("  10.77.9.3  hall?gnp.exe\n")),
+        qPrintable(reboot.err));
+    QVERIFY2(reboot.err.contains(QStringLiteral("not included: ") + text(J2) + QStringLiteral("  10.77.9.2  ")
+                 + formula + QStringLiteral(": Skipped: not on the newest catalogued firmware")),
+        qPrintable(reboot.err));
+}
+
+// During the scan a terminal shows what is going on; a pipe gets no such line.
+void TestCliE2e::scanningShowsOnATerminal()
+{
+    QVERIFY(startSim(standardDevices()));
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("script (util-linux) is needed to give the program a terminal");
+    // script runs the command on a pseudo-terminal and copies what it writes.
+    const QString command = QStringLiteral("'%1' scan --seconds %2").arg(m_program, Collect);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(script, { QStringLiteral("-qec"), command, QStringLiteral("/dev/null") });
+    QVERIFY(process.waitForFinished(30000));
+    const QString shown = QString::fromUtf8(process.readAllStandardOutput());
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(shown.contains(QString::fromUtf16(u"Scanning\u2026 ") + Collect + QStringLiteral(" s")),
+        qPrintable(shown));
+    // The status line is cleared before the list is printed.
+    QVERIFY2(shown.contains(QStringLiteral("\r\x1b[KName ")), qPrintable(shown));
+
+    const Run piped = cli({ QStringLiteral("scan"), QStringLiteral("--seconds"), Collect });
+    QCOMPARE(piped.exitCode, 0);
+    QVERIFY2(!piped.err.contains(QStringLiteral("Scanning")), qPrintable(piped.err));
+}
+
 void TestCliE2e::rebootAllSucceeds()
 {
     QVERIFY(startSim(standardDevices()));
@@ -392,7 +490,8 @@ void TestCliE2e::wrongPasswordFailsForThoseDevices()
             QStringLiteral("--password-file"), file, QStringLiteral("--seconds"), Collect });
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(resultOf(run, J1).endsWith(QStringLiteral("lobby  Success")), qPrintable(run.out));
-    QVERIFY2(resultOf(run, J3).endsWith(QStringLiteral("yard  Password error!")), qPrintable(run.out));
+    QVERIFY2(
+        resultOf(run, J3).endsWith(QStringLiteral("10.77.9.3  yard   Password error!")), qPrintable(run.out));
     QCOMPARE(run.outLines().size(), 2);
 
     // A password that no device takes: every one fails, in CSV.
@@ -493,7 +592,8 @@ void TestCliE2e::lateReplyIsATimeout()
         { { QStringLiteral("TAVRINEL_PASSWORD"), Password } });
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(resultOf(run, J1).endsWith(QStringLiteral("lobby  Success")), qPrintable(run.out));
-    QVERIFY2(resultOf(run, J2).endsWith(QStringLiteral("hall  Operation timeout!")), qPrintable(run.out));
+    QVERIFY2(resultOf(run, J2).endsWith(QStringLiteral("10.77.9.2  hall   Operation timeout!")),
+        qPrintable(run.out));
     QCOMPARE(run.outLines().size(), 2);
     QVERIFY2(run.err.contains(QStringLiteral("Rebooting: 1 of 2 done, 1 failed")), qPrintable(run.err));
 }
@@ -519,10 +619,14 @@ void TestCliE2e::refusals_data()
         << "There is no selection of AP that needs to be upgraded!"
         << QStringList { text(J1)
                    + QStringLiteral("  10.77.9.1  lobby  Skipped: runs the newest firmware already"),
-               text(J2) + QStringLiteral("  10.77.9.2  hall  Skipped: runs the newest firmware already") };
-    QTest::newRow("settings for a device that did not answer") << QStringList { QStringLiteral("settings"),
-        QStringLiteral("--mac"), text(BadJson), QStringLiteral("--mask"), QStringLiteral("255.0.0.0"),
-        QStringLiteral("--yes") } << "" << QStringList { text(BadJson) + QStringLiteral("  Not found") };
+               text(J2) + QStringLiteral("  10.77.9.2  hall   Skipped: runs the newest firmware already") };
+    QTest::newRow("settings for a device that did not answer")
+        << QStringList { QStringLiteral("settings"), QStringLiteral("--mac"), text(BadJson),
+               QStringLiteral("--mask"), QStringLiteral("255.0.0.0"), QStringLiteral("--yes") }
+        << "did not find " + text(BadJson) << QStringList { text(BadJson) + QStringLiteral("  Not found") };
+    QTest::newRow("reboot of a device the scan did not find") << QStringList {
+        QStringLiteral("reboot"), QStringLiteral("--mac"), text(BadJson), QStringLiteral("--yes")
+    } << "did not find " + text(BadJson) << QStringList { text(BadJson) + QStringLiteral("  Not found") };
     QTest::newRow("group settings for version-1 devices only")
         << QStringList { QStringLiteral("settings"), QStringLiteral("--mac"), text(V1), text(V2),
                QStringLiteral("--mask"), QStringLiteral("255.0.0.0"), QStringLiteral("--yes") }
@@ -544,7 +648,8 @@ void TestCliE2e::refusals()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.outLines(), lines);
     if (!message.isEmpty())
-        QVERIFY2(run.err.trimmed().endsWith(message), qPrintable(run.err));
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("Don't have chosen device to set!")), qPrintable(run.err));
     QVERIFY(m_sim->linesWhere(QStringLiteral("kind"), QStringLiteral("request")).isEmpty());
 }
 

@@ -66,6 +66,7 @@ private slots:
     void rediscoveredDeviceKeepsItsObject();
     void runningActionSurvivesRescan();
     void vanishedDeviceComesBackWithSameObject();
+    void rememberedDevicesAreBounded();
     void version1DevicesAreAskedForCsid();
     void macInBothTablesListedOnce();
     void latestFirmwareFromCatalogue();
@@ -210,6 +211,35 @@ void TestDeviceList::vanishedDeviceComesBackWithSameObject()
     QCOMPARE(m_list->ap(V1).data(), v1.data());
     // Remembered devices grow only with distinct devices, however many passes run.
     QCOMPARE(m_list->rememberedCount(), 3);
+}
+
+// Forged replies with ever new MACs cannot grow the remembered devices without end: beyond the
+// bound the idle devices that are not listed are forgotten; busy ones keep their object.
+void TestDeviceList::rememberedDevicesAreBounded()
+{
+    const MAC J3 = 0x0A0000000003, J4 = 0x0A0000000004, J5 = 0x0A0000000005;
+    m_list->setMaxRemembered(3);
+    m_list->rebuildFrom(
+        { { J1, jsonDevice(J1, QStringLiteral("a")) }, { J2, jsonDevice(J2, QStringLiteral("b")) },
+            { J3, jsonDevice(J3, QStringLiteral("c")) } },
+        {});
+    const QSharedPointer<AP> busy = m_list->ap(J1);
+    const QSharedPointer<AP> idle = m_list->ap(J2);
+    busy->startAction(RebootSystem);
+    busy->onAPReturnAction(RebootSystem, Success);
+    QVERIFY(!busy->isStable());
+
+    m_list->prepareRebuild();
+    m_list->rebuildFrom(
+        { { J4, jsonDevice(J4, QStringLiteral("d")) }, { J5, jsonDevice(J5, QStringLiteral("e")) } }, {});
+    QCOMPARE(m_list->rememberedCount(), 3);
+    // The next pass remembers the listed J4 and J5 too: the idle J2 and J3 make room.
+    m_list->prepareRebuild();
+    QCOMPARE(m_list->rememberedCount(), 3);
+    m_list->rebuildFrom(
+        { { J1, jsonDevice(J1, QStringLiteral("a")) }, { J2, jsonDevice(J2, QStringLiteral("b")) } }, {});
+    QCOMPARE(m_list->ap(J1).data(), busy.data());
+    QVERIFY(m_list->ap(J2).data() != idle.data());
 }
 
 void TestDeviceList::version1DevicesAreAskedForCsid()

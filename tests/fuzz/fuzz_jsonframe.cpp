@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             || message.action == LoadDefSettings || message.action == RemoteUpgradeFW);
         break;
     case DeviceMessage::Dropped:
+        FUZZ_CHECK(!message.textRepaired);
         break;
     case DeviceMessage::CsidSvn:
         FUZZ_CHECK(!"the JSON channel has no identity reply");

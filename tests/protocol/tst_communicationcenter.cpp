@@ -150,17 +150,21 @@ public:
     }
     ~MessageCounter() { qInstallMessageHandler(m_previous); }
     int count() const { return s_count; }
+    QString last() const { return s_last; }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        if (message.contains(s_needle))
+        if (message.contains(s_needle)) {
             ++s_count;
+            s_last = message;
+        }
         if (s_previous)
             s_previous(type, context, message);
     }
     static inline QString s_needle;
     static inline int s_count = 0;
+    static inline QString s_last;
     static inline QtMessageHandler s_previous = nullptr;
     QtMessageHandler m_previous = nullptr;
 };
@@ -575,7 +579,7 @@ private slots:
         const int total = CommunicationCenter::MaxDevicesPerTable + 50;
         for (int i = 0; i < total; ++i) {
             devices.send(announcement(0x0E0000000000ULL + MAC(i)), kLocal, 41997);
-            if (i % 500 == 499) // within what the receive buffer holds
+            if (i % 100 == 99) // within what the receive buffer holds, even on a busy machine
                 QTRY_COMPARE(center.datagramsRead(), quint64(i + 1));
         }
         QTRY_COMPARE(center.datagramsRead(), quint64(total));
@@ -585,6 +589,61 @@ private slots:
         devices.send(announcement(0x0E0000000000ULL), kLocal, 41997);
         QTRY_COMPARE(center.datagramsRead(), quint64(total + 1));
         QCOMPARE(warnings.count(), 1);
+    }
+
+    // Forged replies cannot push out the devices of earlier scans: when the table is full, each
+    // of them takes the place of a newcomer of the sender with the most, and a single new
+    // device still gets in. A relay answering for several devices from one address keeps them.
+    void devicesOfEarlierScansKeepTheirPlace()
+    {
+        CommunicationCenter center;
+        center.setEndpoints(testEndpoints());
+        QVERIFY(center.init());
+        MessageCounter warnings(QStringLiteral("device table full"));
+        DeviceSocket real, forger, relay, newDevice;
+        QVERIFY(real.listenOn(kLocal, kDevicePort));
+        QVERIFY(forger.listenOn(QHostAddress(QStringLiteral("127.0.0.2")), kDevicePort));
+        QVERIFY(relay.listenOn(QHostAddress(QStringLiteral("127.0.0.3")), kDevicePort));
+        QVERIFY(newDevice.listenOn(QHostAddress(QStringLiteral("127.0.0.4")), kDevicePort));
+        const int realCount = 150, relayCount = 50;
+        const int forged = CommunicationCenter::MaxDevicesPerTable - relayCount;
+        quint64 sent = 0;
+        auto sendAll = [&](DeviceSocket &from, MAC first, int count) {
+            for (int i = 0; i < count; ++i) {
+                from.send(announcement(first + MAC(i)), kLocal, 41997);
+                if (++sent % 100 == 0) // within what the receive buffer holds, even on a busy machine
+                    QTRY_COMPARE(center.datagramsRead(), sent);
+            }
+            QTRY_COMPARE(center.datagramsRead(), sent);
+        };
+
+        center.startScan();
+        sendAll(real, 0x0B0000000000ULL, realCount);
+        QCOMPARE(center.jsonAps().size(), realCount);
+
+        center.startScan();
+        sendAll(relay, 0x0C0000000000ULL, relayCount);
+        sendAll(forger, 0x0D0000000000ULL, forged);
+        QCOMPARE(center.jsonAps().size(), CommunicationCenter::MaxDevicesPerTable);
+        sendAll(newDevice, 0x0E0000000000ULL, 1);
+        sendAll(real, 0x0B0000000000ULL, realCount);
+        // The forger's further newcomers find no place: it has the most already.
+        sendAll(forger, 0x0D1000000000ULL, 100);
+
+        const QMap<MAC, APInfo> table = center.jsonAps();
+        QCOMPARE(table.size(), CommunicationCenter::MaxDevicesPerTable);
+        for (int i = 0; i < realCount; ++i)
+            QVERIFY(table.contains(0x0B0000000000ULL + MAC(i)));
+        for (int i = 0; i < relayCount; ++i)
+            QVERIFY(table.contains(0x0C0000000000ULL + MAC(i)));
+        QVERIFY(table.contains(0x0E0000000000ULL));
+        QVERIFY(!table.contains(0x0D1000000000ULL));
+        // The log names the forger first, once.
+        QCOMPARE(warnings.count(), 1);
+        QVERIFY2(warnings.last().contains(QStringLiteral("most newcomers from 127.0.0.2 (%1), 127.0.0.3 (%2)")
+                                              .arg(forged)
+                                              .arg(relayCount)),
+            qPrintable(warnings.last()));
     }
 
     void version1GroupIsNeverRead()

@@ -228,6 +228,47 @@ private slots:
         QCOMPARE(m.info.svn, 1201u);
     }
 
+    // A device that writes its texts in another encoding than UTF-8 stays listed: the bytes that
+    // are not UTF-8 become U+FFFD, everything else of the reply counts.
+    void scanReplyWithInvalidUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("name"); // the bytes between the quotes of "APName"
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("repaired");
+        const QString bad(QChar(0xFFFD));
+        QTest::newRow("valid UTF-8") << QByteArray("\xe5\xa4\xa7\xe5\x8e\x85")
+                                     << QString::fromUtf16(u"\u5927\u5385") << false;
+        QTest::newRow("latin-1") << QByteArray("Caf\xe9 bar") << "Caf" + bad + " bar" << true;
+        QTest::newRow("lone continuation byte") << QByteArray("a\x80z") << "a" + bad + "z" << true;
+        QTest::newRow("cut sequence") << QByteArray("a\xe5\xa4") << "a" + bad + bad << true;
+        QTest::newRow("overlong slash") << QByteArray("a\xc0\xafz") << "a" + bad + bad + "z" << true;
+        QTest::newRow("encoded surrogate")
+            << QByteArray("a\xed\xa0\x80z") << "a" + bad + bad + bad + "z" << true;
+        QTest::newRow("byte 0xff") << QByteArray("\xff") << bad << true;
+    }
+
+    void scanReplyWithInvalidUtf8()
+    {
+        QFETCH(QByteArray, name);
+        const QByteArray text = "{\"Action\":\"Scan\",\"APName\":\"" + name
+            + "\",\"Ssid2g\":\"guest\",\"Svn\":\"1201\",\"Channel5g\":\"44\"}";
+        const DeviceMessage m = JsonCodec::readDeviceFrame(jsonFrame(text));
+        QCOMPARE(m.kind, DeviceMessage::Discovery);
+        QCOMPARE(m.mac, kMac);
+        QTEST(m.info.name, "kept");
+        QTEST(m.textRepaired, "repaired");
+        QCOMPARE(m.info.ssid2g, QStringLiteral("guest"));
+        QCOMPARE(m.info.svn, 1201u);
+        QCOMPARE(m.info.channel5g, 44);
+
+        // An action reply with such bytes in a text of its own still reports its result.
+        const DeviceMessage reply = JsonCodec::readDeviceFrame(
+            jsonFrame("{\"Action\":\"RebootSystem\",\"Result\":\"1\",\"Note\":\"" + name + "\"}"));
+        QCOMPARE(reply.kind, DeviceMessage::ActionReply);
+        QCOMPARE(reply.action, RebootSystem);
+        QCOMPARE(reply.result, PasswordError);
+    }
+
     void actionReply_data()
     {
         QTest::addColumn<QJsonValue>("action");
@@ -313,6 +354,8 @@ private slots:
             << jsonFrame(QJsonObject { { "Action", "Format" }, { "Result", "0" } });
         QTest::newRow("action not text") << jsonFrame(QJsonObject { { "Action", 4 }, { "Result", "0" } });
         QTest::newRow("empty json") << jsonFrame(QByteArray());
+        // Replaced bytes do not turn a broken text into JSON.
+        QTest::newRow("invalid byte outside a string") << jsonFrame("{\"Action\":\"Scan\",\xff}");
     }
 
     void dropped()
