@@ -20,9 +20,11 @@ QString harnessScript()
 
 } // namespace
 
-bool NetnsHarness::reexecInNamespaces(int v1Addresses, int *exitCode)
+bool NetnsHarness::reexecInNamespaces(int v1Addresses, int *exitCode, int segments)
 {
-    if (qEnvironmentVariableIsSet("TAVRINEL_NETNS_TOOL") || qEnvironmentVariableIsSet("TAVRINEL_NETNS_SKIP"))
+    // Inside a harness run (whatever it passed on) the program never starts another one.
+    if (qEnvironmentVariableIsSet("TAVRINEL_NETNS_TOOL") || qEnvironmentVariableIsSet("TAVRINEL_NETNS_SKIP")
+        || qEnvironmentVariableIsSet("TAVRINEL_NETNS_HARNESS"))
         return false;
     const QString script = harnessScript();
     if (!QFileInfo(script).isExecutable()) {
@@ -32,8 +34,10 @@ bool NetnsHarness::reexecInNamespaces(int v1Addresses, int *exitCode)
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.setInputChannelMode(QProcess::ForwardedInputChannel);
-    QStringList arguments { QStringLiteral("run"), QStringLiteral("--v1-addrs"), QString::number(v1Addresses),
-        QStringLiteral("--"), QCoreApplication::applicationFilePath() };
+    QStringList arguments { QStringLiteral("run"), QStringLiteral("--v1-addrs"), QString::number(v1Addresses) };
+    if (segments > 0)
+        arguments << QStringLiteral("--segments") << QString::number(segments);
+    arguments << QStringLiteral("--") << QCoreApplication::applicationFilePath();
     arguments += QCoreApplication::arguments().mid(1);
     child.start(script, arguments);
     if (!child.waitForStarted(-1)) {
@@ -70,6 +74,28 @@ QString NetnsHarness::deviceNamespace()
 QString NetnsHarness::toolAddress()
 {
     return qEnvironmentVariable("TAVRINEL_NETNS_TOOL_ADDR", QStringLiteral("10.77.0.1"));
+}
+
+int NetnsHarness::segmentCount()
+{
+    return qEnvironmentVariableIntValue("TAVRINEL_NETNS_SEGMENTS");
+}
+
+QString NetnsHarness::segmentNamespace(int k)
+{
+    if (k == 0)
+        return deviceNamespace();
+    return qEnvironmentVariable(QStringLiteral("TAVRINEL_NETNS_SEGMENT_%1").arg(k).toLatin1().constData());
+}
+
+QString NetnsHarness::segmentToolAddress(int k)
+{
+    return QStringLiteral("10.%1.0.1").arg(77 + k);
+}
+
+QString NetnsHarness::segmentAddress(int k, int i)
+{
+    return QStringLiteral("10.%1.%2.%3").arg(77 + k).arg(1 + i / 250).arg(1 + i % 250);
 }
 
 int NetnsHarness::version1Addresses()
