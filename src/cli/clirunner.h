@@ -94,6 +94,7 @@ private:
     void awaitIdentities();
     void afterScan();
     void printDevices();
+    void reportDiagnosis(bool scanned);
     void runOperation();
     void runDeviceAction();
     void runUpgrade();

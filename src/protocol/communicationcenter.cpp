@@ -157,6 +157,7 @@ void CommunicationCenter::startScan()
     m_diagnostics.startedAt = QDateTime::currentDateTime();
     m_diagnostics.adapter
         = m_multicastInterface.isValid() ? m_multicastInterface.humanReadableName() : QString();
+    m_diagnostics.adapters.insert(diagnosticsAdapter(), ScanDiagnostics::AdapterCounts());
     m_sendQueue.enqueuePause(ScanDelayMs);
     sendDiscoveryRound();
     // Each repeat round must leave a full interval for its answers before the window ends.
@@ -204,8 +205,13 @@ void CommunicationCenter::onRequestWritten(quint64 requestId, bool complete)
         return;
     const Counted what = it.value();
     m_countedSends.erase(it);
-    if (!complete)
+    ScanDiagnostics::AdapterCounts &adapter = m_diagnostics.adapters[diagnosticsAdapter()];
+    if (!complete) {
+        ++adapter.failed;
+        adapter.sendError = m_lastWriteError;
         return;
+    }
+    ++adapter.sent;
     switch (what) {
     case Counted::Probe:
         ++m_diagnostics.jsonProbesSent;
@@ -217,6 +223,11 @@ void CommunicationCenter::onRequestWritten(quint64 requestId, bool complete)
         ++m_diagnostics.version1CsidQueriesSent;
         break;
     }
+}
+
+QString CommunicationCenter::diagnosticsAdapter() const
+{
+    return m_multicastInterface.isValid() ? m_multicastInterface.name() : QString();
 }
 
 ScanDiagnostics CommunicationCenter::scanDiagnostics() const
@@ -324,9 +335,11 @@ qint64 CommunicationCenter::writeItem(const SendQueue::Item &item)
     if (!socket)
         return -1;
     const qint64 written = socket->writeDatagram(item.datagram, item.address, item.port);
-    if (written != item.datagram.size())
+    if (written != item.datagram.size()) {
+        m_lastWriteError = socket->errorString();
         qCWarning(lcProtocol) << "[write datagram failed.]" << item.address.toString() << item.port
-                              << socket->errorString();
+                              << m_lastWriteError;
+    }
     return written;
 }
 
@@ -372,6 +385,7 @@ void CommunicationCenter::readSlice(bool jsonProtocol)
         ++m_datagramsRead;
         ++count;
         ++(jsonProtocol ? m_diagnostics.jsonDatagramsReceived : m_diagnostics.version1DatagramsReceived);
+        ++m_diagnostics.adapters[diagnosticsAdapter()].received;
         if (jsonProtocol) {
             handleMessage(JsonCodec::readDeviceFrame(datagram), true, sender);
         } else {

@@ -213,6 +213,10 @@ private:
     enum class Counted { Probe, Discover, CsidQuery };
     QHash<quint64, Counted> m_countedSends;
     QHash<MAC, QDateTime> m_lastHeard;
+    // The system's text for the last datagram it refused, for the diagnostics.
+    QString m_lastWriteError;
+    // The adapter the diagnostics count sends and replies for.
+    QString diagnosticsAdapter() const;
 };
 
 } // namespace norvex::regist
