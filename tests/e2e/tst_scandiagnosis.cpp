@@ -148,6 +148,7 @@ void TestScanDiagnosis::initTestCase()
     if (!skip.isEmpty())
         QSKIP(qPrintable(QStringLiteral("needs network namespaces: ") + skip));
     const QString bin = qEnvironmentVariable("TAVRINEL_BIN_DIR", QCoreApplication::applicationDirPath());
+    qRegisterMetaType<QProcess::ExitStatus>();
     m_program = QDir(bin).filePath(QStringLiteral("tavrinel-cli"));
     QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("nft"), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") })
@@ -211,8 +212,9 @@ CliRun TestScanDiagnosis::scan(const QStringList &extra, const QString &wrapper)
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tavrinel.*=false"));
     process.setProcessEnvironment(env);
     process.setStandardInputFile(QProcess::nullDevice());
-    QStringList arguments { QStringLiteral("scan"), QStringLiteral("--json"), QStringLiteral("--seconds"),
-        QString::number(CollectSeconds) };
+    QStringList arguments { QStringLiteral("scan"), QStringLiteral("--seconds"), QString::number(CollectSeconds) };
+    if (!extra.contains(QStringLiteral("--csv")))
+        arguments << QStringLiteral("--json");
     arguments += extra;
     QString program = m_program;
     if (!wrapper.isEmpty()) {
@@ -274,14 +276,14 @@ void TestScanDiagnosis::causes()
     case Setup::InputDropped:
         QVERIFY(startSim(fleet(true)));
         m_cleanups << QStringLiteral("nft delete table inet diagtest");
-        QVERIFY(nft(QStringLiteral("table inet diagtest { chain in { type filter hook input priority 0; "
-                                   "udp dport { 41997, 41986 } drop; } }")));
+        QVERIFY(nft(QStringLiteral("table inet diagtest {\n chain in {\n  type filter hook input priority 0;\n"
+                                   "  udp dport { 41997, 41986 } drop\n }\n}\n")));
         break;
     case Setup::OutputDropped:
         QVERIFY(startSim(fleet(true)));
         m_cleanups << QStringLiteral("nft delete table inet diagtest");
-        QVERIFY(nft(QStringLiteral("table inet diagtest { chain out { type filter hook output priority 0; "
-                                   "udp dport { 41998, 41985, 41986 } drop; } }")));
+        QVERIFY(nft(QStringLiteral("table inet diagtest {\n chain out {\n  type filter hook output priority 0;\n"
+                                   "  udp dport { 41998, 41985, 41986 } drop\n }\n}\n")));
         break;
     case Setup::PortHeld: {
         m_holder = new QProcess;
@@ -295,8 +297,12 @@ void TestScanDiagnosis::causes()
     }
     case Setup::NoIpv4:
         m_cleanups << QStringLiteral("ip link del tvdiag0");
+        // A veth pair of this namespace, both ends up (so it runs), no address on either.
         QVERIFY(run(QStringLiteral("ip"), { QStringLiteral("link"), QStringLiteral("add"), QStringLiteral("tvdiag0"),
-                                              QStringLiteral("type"), QStringLiteral("dummy") }));
+                                              QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"),
+                                              QStringLiteral("name"), QStringLiteral("tvdiag1") }));
+        QVERIFY(run(QStringLiteral("ip"), { QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("tvdiag1"),
+                                              QStringLiteral("up") }));
         QVERIFY(run(QStringLiteral("ip"), { QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("tvdiag0"),
                                               QStringLiteral("multicast"), QStringLiteral("on"), QStringLiteral("up") }));
         extra << QStringLiteral("--interface") << QStringLiteral("tvdiag0");
