@@ -336,7 +336,10 @@ qint64 CommunicationCenter::writeItem(const SendQueue::Item &item)
         return -1;
     const qint64 written = socket->writeDatagram(item.datagram, item.address, item.port);
     if (written != item.datagram.size()) {
-        m_lastWriteError = socket->errorString();
+        // Qt's text is generic ("Unable to send a message"); the system's own follows it.
+        const QString system = written < 0 ? qt_error_string() : QString();
+        m_lastWriteError = system.isEmpty() ? socket->errorString()
+                                            : QStringLiteral("%1: %2").arg(socket->errorString(), system);
         qCWarning(lcProtocol) << "[write datagram failed.]" << item.address.toString() << item.port
                               << m_lastWriteError;
     }
