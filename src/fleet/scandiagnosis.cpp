@@ -80,6 +80,11 @@ QList<ScanDiagnosis::KnownDevice> ScanDiagnosis::missingFrom(const DeviceList &d
         KnownDevice device;
         device.mac = mac;
         device.lastSeen = devices.lastSeen(mac);
+        if (const QSharedPointer<AP> ap = devices.rememberedAp(mac)) {
+            const APInfo info = ap->info();
+            device.name = info.name;
+            device.ip = info.ip;
+        }
         missing << device;
     }
     return missing;
@@ -222,6 +227,21 @@ QList<ScanDiagnosis::Cause> ScanDiagnosis::afterScan(const CommunicationCenter *
     if (devices)
         memory->save(listed);
     return causes;
+}
+
+QList<ScanDiagnosis::Cause> ScanDiagnosis::afterPass(
+    const CommunicationCenter *center, const DeviceList &devices, int listedBefore, const QStringList &adapters)
+{
+    if (!isDue(devices.count(), listedBefore))
+        return {};
+    Facts facts;
+    facts.adapters = qualifyingAdapters(adapters);
+    facts.endpoints = center->endpoints();
+    facts.scan = center->scanDiagnostics();
+    facts.scanned = facts.scan.startedAt.isValid();
+    facts.portOwners = portOwners(facts.endpoints);
+    facts.missing = missingFrom(devices);
+    return diagnose(facts);
 }
 
 QJsonArray ScanDiagnosis::toJson(const QList<Cause> &causes)

@@ -72,6 +72,12 @@ public:
 
     static QList<Cause> diagnose(const Facts &facts);
 
+    // After a collect pass of a program that keeps its list in memory (the window): due when
+    // devices lists fewer than listedBefore (its count before the pass) or none; missing-known
+    // names the devices of earlier passes that this one did not list.
+    static QList<Cause> afterPass(const CommunicationCenter *center, const DeviceList &devices,
+        int listedBefore, const QStringList &adapters = {});
+
     // After a scan of a program that keeps its list in memory between runs: compares the list
     // with the one memory holds, diagnoses when it is due (adapters: the qualifying ones, or
     // only those named) and remembers the new list. center and devices are null when the scan

@@ -1,5 +1,8 @@
 // The causes of an empty or short scan from given facts: each cause exactly when its facts
 // show it, and the memory of the last scan that the command line keeps between runs.
+#include "communicationcenter.h"
+#include "devicelist.h"
+#include "firmwaremanager.h"
 #include "mac.h"
 #include "scandiagnosis.h"
 #include "scanmemory.h"
@@ -50,6 +53,7 @@ private slots:
     void dueOnlyWhenShort();
     void memoryKeepsTheSilentUntilTheyAnswer();
     void memoryIgnoresABrokenFile();
+    void windowPassNamesTheMissing();
 };
 
 void TestScanDiagnosis::causes_data()
@@ -210,6 +214,40 @@ void TestScanDiagnosis::memoryIgnoresABrokenFile()
     QVERIFY(!memory.load());
     QCOMPARE(memory.lastListed(), 0);
     QVERIFY(memory.devices().isEmpty());
+}
+
+// The window keeps its list in memory: a pass that lists fewer devices names the ones that
+// left, with what the list knew of them; a pass that lists as many names nothing.
+void TestScanDiagnosis::windowPassNamesTheMissing()
+{
+    CommunicationCenter center; // never opened: nothing is sent
+    QTemporaryDir dir;
+    FirmwareManager firmware;
+    firmware.setApplicationDir(dir.path());
+    DeviceList devices(&center, &firmware);
+    const MAC a = 0x020000000001, b = 0x020000000002;
+    APInfo infoA(QStringLiteral("10.0.0.5"), a, true);
+    infoA.name = QStringLiteral("lobby");
+    APInfo infoB(QStringLiteral("10.0.0.6"), b, true);
+    infoB.name = QStringLiteral("hall");
+    devices.rebuildFrom({ { a, infoA }, { b, infoB } }, {});
+    QCOMPARE(devices.count(), 2);
+
+    devices.prepareRebuild();
+    devices.rebuildFrom({ { a, infoA }, { b, infoB } }, {});
+    QVERIFY(ScanDiagnosis::afterPass(&center, devices, 2).isEmpty());
+
+    devices.prepareRebuild();
+    devices.rebuildFrom({ { a, infoA } }, {});
+    const auto causes = ScanDiagnosis::afterPass(&center, devices, 2);
+    const auto found = std::find_if(causes.cbegin(), causes.cend(),
+        [](const ScanDiagnosis::Cause &cause) { return cause.id == QStringLiteral("missing-known"); });
+    QVERIFY(found != causes.cend());
+    QVERIFY2(found->text.contains(QStringLiteral("02:00:00:00:00:02 (hall, 10.0.0.6)")), qPrintable(found->text));
+    QVERIFY2(!found->text.contains(QStringLiteral("lobby")), qPrintable(found->text));
+    // Never scanned: no figure of a scan is used.
+    for (const ScanDiagnosis::Cause &cause : causes)
+        QVERIFY(cause.id != QStringLiteral("no-answer") && cause.id != QStringLiteral("send-failed"));
 }
 
 QTEST_GUILESS_MAIN(TestScanDiagnosis)
