@@ -435,6 +435,86 @@ Bitte prüfen, ob die passende Firmware bereitliegt.</translation>
         <translation>nie</translation>
     </message>
     <message>
+        <source>Open %1 in the web browser</source>
+        <translation>%1 im Webbrowser öffnen</translation>
+    </message>
+    <message>
+        <source>Update the firmware of this device</source>
+        <translation>Firmware dieses Geräts aktualisieren</translation>
+    </message>
+    <message>
+        <source>Select %1</source>
+        <translation>%1 auswählen</translation>
+    </message>
+    <message>
+        <source>Applied to %1 of %2 devices</source>
+        <translation>Auf %1 von %2 Geräten übernommen</translation>
+    </message>
+    <message>
+        <source>%1; %2</source>
+        <translation>%1; %2</translation>
+    </message>
+    <message>
+        <source>Not on the latest firmware</source>
+        <translation>Nicht auf der neuesten Firmware</translation>
+    </message>
+    <message>
+        <source>Older protocol: upgrade only</source>
+        <translation>Älteres Protokoll: nur Firmware-Update</translation>
+    </message>
+    <message>
+        <source>Announces itself only</source>
+        <translation>Meldet sich nur an</translation>
+    </message>
+    <message>
+        <source>No firmware file for its model</source>
+        <translation>Keine Firmware-Datei für dieses Modell</translation>
+    </message>
+    <message>
+        <source>Its firmware is not known yet</source>
+        <translation>Seine Firmware ist noch nicht bekannt</translation>
+    </message>
+    <message>
+        <source>Address conflict: another device uses the same address</source>
+        <translation>Adresskonflikt: Ein anderes Gerät verwendet dieselbe Adresse</translation>
+    </message>
+    <message>
+        <source>The request could not be sent</source>
+        <translation>Die Anfrage konnte nicht gesendet werden</translation>
+    </message>
+    <message>
+        <source>Sent now: %1</source>
+        <translation>Jetzt gesendet: %1</translation>
+    </message>
+    <message>
+        <source>Devices that get it: %1</source>
+        <translation>Geräte, die es erhalten: %1</translation>
+    </message>
+    <message>
+        <source>Left out: %1</source>
+        <translation>Ausgelassen: %1</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>… and %1 more</source>
+        <translation>… und %1 weitere</translation>
+    </message>
+    <message>
+        <source>Continue to the stable firmware?</source>
+        <translation>Bis zur stabilen Firmware fortfahren?</translation>
+    </message>
+    <message>
+        <source>Each later step is sent once the device is back and verified on the step before. Cancel sends the first step only.</source>
+        <translation>Jeder weitere Schritt wird erst gesendet, wenn das Gerät zurück ist und auf dem vorigen Schritt bestätigt wurde. „Abbrechen“ sendet nur den ersten Schritt.</translation>
+    </message>
+    <message>
+        <source>Open the report to see each device?</source>
+        <translation>Bericht öffnen, um jedes Gerät zu sehen?</translation>
+    </message>
+    <message>
         <source>the adapter the system chose</source>
         <translation>der vom System gewählte Adapter</translation>
     </message>
@@ -621,10 +701,6 @@ Bitte prüfen, ob die passende Firmware bereitliegt.</translation>
     <message>
         <source>Result</source>
         <translation>Ergebnis</translation>
-    </message>
-    <message>
-        <source>Continue to the stable firmware</source>
-        <translation>Bis zur stabilen Firmware fortfahren</translation>
     </message>
     <message>
         <source>Export CSV…</source>

@@ -435,6 +435,86 @@ Please check correct firmware to upgrade.</source>
         <translation>从未</translation>
     </message>
     <message>
+        <source>Open %1 in the web browser</source>
+        <translation>在网页浏览器中打开%1</translation>
+    </message>
+    <message>
+        <source>Update the firmware of this device</source>
+        <translation>升级此设备的固件</translation>
+    </message>
+    <message>
+        <source>Select %1</source>
+        <translation>选择%1</translation>
+    </message>
+    <message>
+        <source>Applied to %1 of %2 devices</source>
+        <translation>已应用到%1台设备（共%2台）</translation>
+    </message>
+    <message>
+        <source>%1; %2</source>
+        <translation>%1；%2</translation>
+    </message>
+    <message>
+        <source>Not on the latest firmware</source>
+        <translation>固件不是最新版本</translation>
+    </message>
+    <message>
+        <source>Older protocol: upgrade only</source>
+        <translation>旧版协议：仅支持升级</translation>
+    </message>
+    <message>
+        <source>Announces itself only</source>
+        <translation>仅发送通告</translation>
+    </message>
+    <message>
+        <source>No firmware file for its model</source>
+        <translation>没有适用于该型号的固件文件</translation>
+    </message>
+    <message>
+        <source>Its firmware is not known yet</source>
+        <translation>尚未获知其固件版本</translation>
+    </message>
+    <message>
+        <source>Address conflict: another device uses the same address</source>
+        <translation>地址冲突：另一台设备使用相同的地址</translation>
+    </message>
+    <message>
+        <source>The request could not be sent</source>
+        <translation>请求无法发送</translation>
+    </message>
+    <message>
+        <source>Sent now: %1</source>
+        <translation>本次发送：%1</translation>
+    </message>
+    <message>
+        <source>Devices that get it: %1</source>
+        <translation>执行该操作的设备：%1</translation>
+    </message>
+    <message>
+        <source>Left out: %1</source>
+        <translation>未包含：%1</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>… and %1 more</source>
+        <translation>……另有%1台</translation>
+    </message>
+    <message>
+        <source>Continue to the stable firmware?</source>
+        <translation>是否继续升级到稳定版固件？</translation>
+    </message>
+    <message>
+        <source>Each later step is sent once the device is back and verified on the step before. Cancel sends the first step only.</source>
+        <translation>每个后续步骤都将在设备重新上线并验证已升级到上一步后发送。选择“取消”则只发送第一步。</translation>
+    </message>
+    <message>
+        <source>Open the report to see each device?</source>
+        <translation>是否打开报告查看每台设备的结果？</translation>
+    </message>
+    <message>
         <source>the adapter the system chose</source>
         <translation>系统选择的网卡</translation>
     </message>
@@ -621,10 +701,6 @@ Please check correct firmware to upgrade.</source>
     <message>
         <source>Result</source>
         <translation>结果</translation>
-    </message>
-    <message>
-        <source>Continue to the stable firmware</source>
-        <translation>继续升级到稳定版固件</translation>
     </message>
     <message>
         <source>Export CSV…</source>

@@ -1,27 +1,26 @@
-// Creating and sorting the rows of the device table at 1000 devices. The table is shown
-// (offscreen) so that the view's own work on every change counts; each round ends by letting
-// the table paint.
+// Emptying and filling the device table from N devices and sorting it by a header click, at the
+// device table's limit of 10,000 devices by default. The table is shown (offscreen) so that the
+// view's own work on every change counts; painting is timed on its own.
+#include "devicelist.h"
+#include "devicetablemodel.h"
+#include "devicetableview.h"
 #include "metatypes.h"
-#include "rowattribute.h"
-#include "tablewidget.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QHeaderView>
+#include <QSet>
 #include <QSharedPointer>
 #include <QTextStream>
 
 #include <algorithm>
 #include <ctime>
-#include <memory>
 #include <vector>
 
 using namespace norvex::regist;
 
 namespace {
-
 // A mix of the three kinds of rows: JSON on the newest firmware, JSON on older firmware,
 // version 1; IPs and channels spread so that sorting moves rows around.
 QList<QSharedPointer<AP>> makeDevices(int count)
@@ -70,8 +69,8 @@ int main(int argc, char **argv)
     registerModelMetaTypes();
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("rows per table"),
-        QStringLiteral("N"), QStringLiteral("1000"));
+    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("devices in the table"),
+        QStringLiteral("N"), QStringLiteral("10000"));
     const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("rounds per figure"),
         QStringLiteral("N"), QStringLiteral("15"));
     parser.addOption(rowsOption);
@@ -80,46 +79,66 @@ int main(int argc, char **argv)
     const int count = qMax(1, parser.value(rowsOption).toInt());
     const int rounds = qMax(1, parser.value(roundsOption).toInt());
 
-    TableWidget table;
+    DeviceTableModel model(nullptr);
+    DeviceTableView table;
+    table.setDeviceModel(&model);
     table.resize(1000, 700);
     table.show();
     QApplication::processEvents();
 
+    // The list as the device list hands it over: JSON devices on the newest firmware (every
+    // third), the others with the update button.
     const QList<QSharedPointer<AP>> aps = makeDevices(count);
-    std::vector<std::unique_ptr<RowAttribute>> rows;
-    QHash<QString, RowAttribute *> byMac;
-    std::vector<double> createMs;
-    std::vector<double> createCpuMs;
+    QVector<DeviceList::Entry> entries;
+    for (int i = 0; i < aps.size(); ++i)
+        entries.append({ aps.at(i)->info().mac, aps.at(i), i % 3 == 0 });
+
+    std::vector<double> rebuildMs;
+    std::vector<double> rebuildCpuMs;
     std::vector<double> paintMs;
     QElapsedTimer clock;
     for (int round = 0; round < rounds; ++round) {
         const std::clock_t cpu = std::clock();
         clock.start();
-        // What the window does on every rebuild: empty the table, drop the rows, make new ones.
-        table.clearContents();
-        table.setRowCount(0);
-        rows.clear();
-        byMac.clear();
-        for (int i = 0; i < aps.size(); ++i) {
-            rows.push_back(std::make_unique<RowAttribute>(&table, aps.at(i), table.rowCount(), i % 3 == 0));
-            byMac.insert(table.item(i, TableWidget::MacColumn)->text(), rows.back().get());
-        }
-        createMs.push_back(clock.nsecsElapsed() / 1e6);
-        createCpuMs.push_back(cpuMsSince(cpu));
+        // What the window does on every rebuild: empty the table, then list the new devices.
+        model.clear();
+        model.setEntries(entries);
+        rebuildMs.push_back(clock.nsecsElapsed() / 1e6);
+        rebuildCpuMs.push_back(cpuMsSince(cpu));
         clock.start();
         table.viewport()->repaint();
         paintMs.push_back(clock.nsecsElapsed() / 1e6);
     }
+    // The same from devices the table has never shown (their signals are connected anew).
+    // The device list keeps every device it has listed: none is destroyed while timed.
+    std::vector<double> newDevicesMs;
+    std::vector<double> newDevicesCpuMs;
+    QList<QList<QSharedPointer<AP>>> kept;
+    for (int round = 0; round < 3; ++round) {
+        kept << makeDevices(count);
+        const QList<QSharedPointer<AP>> &fresh = kept.last();
+        QVector<DeviceList::Entry> freshEntries;
+        for (int i = 0; i < fresh.size(); ++i)
+            freshEntries.append({ fresh.at(i)->info().mac, fresh.at(i), i % 3 == 0 });
+        const std::clock_t cpu = std::clock();
+        clock.start();
+        model.clear();
+        model.setEntries(freshEntries);
+        newDevicesMs.push_back(clock.nsecsElapsed() / 1e6);
+        newDevicesCpuMs.push_back(cpuMsSince(cpu));
+    }
+    model.setEntries(entries);
+    if (table.model()->rowCount() != count) {
+        QTextStream(stderr) << "bench: " << table.model()->rowCount() << " rows for " << count
+                            << " devices\n";
+        return 1;
+    }
 
-    // Sorting as the window does it: header click, then every row learns its new index.
-    QObject::connect(&table, &TableWidget::sort, &table, [&] {
-        for (int r = 0; r < table.rowCount(); ++r)
-            byMac.value(table.item(r, TableWidget::MacColumn)->text())->setRow(r);
-    });
     std::vector<double> sortMs;
     std::vector<double> sortCpuMs;
-    const int columns[] = { TableWidget::IpColumn, TableWidget::ChannelColumn, TableWidget::NameColumn,
-        TableWidget::MacColumn, TableWidget::InfoColumn, TableWidget::ClientColumn };
+    const int columns[]
+        = { DeviceTableModel::IpColumn, DeviceTableModel::ChannelColumn, DeviceTableModel::NameColumn,
+              DeviceTableModel::MacColumn, DeviceTableModel::InfoColumn, DeviceTableModel::ClientColumn };
     for (int round = 0; round < rounds; ++round) {
         const int column = columns[round % std::size(columns)];
         const std::clock_t cpu = std::clock();
@@ -128,27 +147,34 @@ int main(int argc, char **argv)
         sortMs.push_back(clock.nsecsElapsed() / 1e6);
         sortCpuMs.push_back(cpuMsSince(cpu));
     }
-    // The rows must still be numbered 1..n from the top and find their own cells.
-    for (int r = 0; r < table.rowCount(); ++r) {
-        RowAttribute *row = byMac.value(table.item(r, TableWidget::MacColumn)->text());
-        if (!row || row->row() != r
-            || table.item(r, TableWidget::IdColumn)->text() != QString::number(r + 1)) {
+    // The rows must be numbered 1..n from the top, each device shown once.
+    const QAbstractItemModel *rows = table.model();
+    QSet<MAC> shown;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        shown.insert(table.macAt(r));
+        if (rows->index(r, DeviceTableModel::IdColumn).data().toString() != QString::number(r + 1)) {
             QTextStream(stderr) << "bench: row " << r << " is numbered wrongly after sorting\n";
             return 1;
         }
+    }
+    if (shown.size() != count) {
+        QTextStream(stderr) << "bench: " << shown.size() << " devices shown after sorting\n";
+        return 1;
     }
 
     QTextStream out(stdout);
     out.setRealNumberPrecision(2);
     out.setRealNumberNotation(QTextStream::FixedNotation);
     const QString suffix = QString::number(count);
-    out << "rows_create_ms_" << suffix << ": " << median(createMs) << '\n';
-    out << "rows_create_max_ms_" << suffix << ": " << *std::max_element(createMs.begin(), createMs.end())
+    out << "rebuild_ms_" << suffix << ": " << median(rebuildMs) << '\n';
+    out << "rebuild_max_ms_" << suffix << ": " << *std::max_element(rebuildMs.begin(), rebuildMs.end())
         << '\n';
-    out << "rows_create_cpu_ms_" << suffix << ": " << median(createCpuMs) << '\n';
+    out << "rebuild_cpu_ms_" << suffix << ": " << median(rebuildCpuMs) << '\n';
+    out << "rebuild_new_devices_ms_" << suffix << ": " << median(newDevicesMs) << '\n';
+    out << "rebuild_new_devices_cpu_ms_" << suffix << ": " << median(newDevicesCpuMs) << '\n';
     out << "paint_ms_" << suffix << ": " << median(paintMs) << '\n';
-    out << "table_sort_ms_" << suffix << ": " << median(sortMs) << '\n';
-    out << "table_sort_cpu_ms_" << suffix << ": " << median(sortCpuMs) << '\n';
-    out << "table_sort_max_ms_" << suffix << ": " << *std::max_element(sortMs.begin(), sortMs.end()) << '\n';
+    out << "sort_ms_" << suffix << ": " << median(sortMs) << '\n';
+    out << "sort_cpu_ms_" << suffix << ": " << median(sortCpuMs) << '\n';
+    out << "sort_max_ms_" << suffix << ": " << *std::max_element(sortMs.begin(), sortMs.end()) << '\n';
     return 0;
 }

@@ -3,8 +3,7 @@
 //   rebuild_ms_N               median collect pass with N listed devices: from the collect
 //                              timer's event (before ScanCycle::aboutToCollect) to after the
 //                              window's handler of ScanCycle::collected
-//   sort_ms_1000               median header-click sort of the window's 1000 rows, renumbering
-//                              included
+//   sort_ms_1000               median header-click sort of the window's 1000 rows
 //   rss_mb_1000                resident memory with 1000 devices listed
 //   rss_growth_pct_R_rescans   resident memory growth over R automatic rescans of 200 devices
 //                              (collect and rescan periods shortened), against the memory after
@@ -13,13 +12,14 @@
 //                              "Scan Devices" to the last CSID reply, 500 version-1 devices
 #include "apsimprocess.h"
 #include "devicelist.h"
+#include "devicetablemodel.h"
+#include "devicetableview.h"
 #include "mainwidget.h"
 #include "metatypes.h"
 #include "netnsharness.h"
 #include "networkinterfacesmanager.h"
 #include "resourceinit.h"
 #include "scancycle.h"
-#include "tablewidget.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -91,7 +91,7 @@ public:
             const double ms = (m_clock.nsecsElapsed() - m_startNs) / 1e6;
             const double cpuMs = double(std::clock() - m_startCpu) * 1000.0 / CLOCKS_PER_SEC;
             ++m_passes;
-            if (m_window->tableWidget()->rowCount() != m_expectedRows)
+            if (m_window->tableView()->model()->rowCount() != m_expectedRows)
                 return;
             m_ms.push_back(ms);
             m_cpuMs.push_back(cpuMs);
@@ -99,7 +99,7 @@ public:
                 return;
             QElapsedTimer paint;
             paint.start();
-            m_window->tableWidget()->viewport()->repaint();
+            m_window->tableView()->viewport()->repaint();
             m_paintMs.push_back(paint.nsecsElapsed() / 1e6);
         });
     }
@@ -256,10 +256,11 @@ bool Bench::rebuild(int devices, int rounds, bool sortToo)
         return true;
 
     print(QStringLiteral("rss_mb_") + n, rssMb());
-    TableWidget *table = m_window->tableWidget();
+    DeviceTableView *table = m_window->tableView();
     std::vector<double> sortMs;
-    const int columns[] = { TableWidget::IpColumn, TableWidget::ChannelColumn, TableWidget::NameColumn,
-        TableWidget::MacColumn, TableWidget::InfoColumn, TableWidget::ClientColumn };
+    const int columns[]
+        = { DeviceTableModel::IpColumn, DeviceTableModel::ChannelColumn, DeviceTableModel::NameColumn,
+              DeviceTableModel::MacColumn, DeviceTableModel::InfoColumn, DeviceTableModel::ClientColumn };
     QElapsedTimer clock;
     for (int round = 0; round < 2 * int(std::size(columns)); ++round) {
         const int column = columns[round % std::size(columns)];
@@ -267,9 +268,10 @@ bool Bench::rebuild(int devices, int rounds, bool sortToo)
         emit table->horizontalHeader()->sectionClicked(column);
         sortMs.push_back(clock.nsecsElapsed() / 1e6);
     }
-    // Each row object must still know its row: the ID cells read 1..n from the top.
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, TableWidget::IdColumn)->text() != QString::number(row + 1)) {
+    // The ID cells read 1..n from the top.
+    const QAbstractItemModel *rows = table->model();
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (rows->index(row, DeviceTableModel::IdColumn).data().toString() != QString::number(row + 1)) {
             m_out << "sort: row " << row << " is numbered wrongly\n";
             return false;
         }
@@ -315,7 +317,7 @@ bool Bench::rescans(int rescans)
     print(QStringLiteral("rss_mb_after_") + r + QStringLiteral("_rescans"), after);
     print(QStringLiteral("rss_growth_pct_") + r + QStringLiteral("_rescans"),
         (after - before) * 100.0 / before);
-    m_out << "rows_after_rescans: " << m_window->tableWidget()->rowCount() << ", listed "
+    m_out << "rows_after_rescans: " << m_window->tableView()->model()->rowCount() << ", listed "
           << m_window->deviceList()->count() << ", remembered devices "
           << m_window->deviceList()->rememberedCount() << '\n';
     print(QStringLiteral("rescan_pass_ms_200"), median(m_passes->ms()));

@@ -60,6 +60,8 @@ std::pair<QString, bool> jsonOperationLeftOut(const DeviceList *devices, MAC mac
     const APInfo info = devices->ap(mac)->info();
     if (!info.jsonProtocol)
         return { QStringLiteral("Skipped: a version-1 device"), true };
+    if (!devices->isLatest(mac) && info.protocolType == 22)
+        return { QStringLiteral("Skipped: a device that only announces itself"), true };
     if (!devices->isLatest(mac))
         return { QStringLiteral("Skipped: not on the newest catalogued firmware"), true };
     return { QStringLiteral("Skipped"), true };
@@ -533,8 +535,11 @@ void CliRunner::runUpgrade()
     for (const UpgradePlan::Version1Notice &notice : plan.version1Notices())
         reached << notice.mac;
     const QList<MAC> withoutFile = plan.withoutFirmware();
-    reportLeftOut(reached, [this, &withoutFile](MAC mac) -> std::pair<QString, bool> {
+    const QList<MAC> conflicts = plan.addressConflicts();
+    reportLeftOut(reached, [this, &withoutFile, &conflicts](MAC mac) -> std::pair<QString, bool> {
         const APInfo info = m_devices->ap(mac)->info();
+        if (conflicts.contains(mac))
+            return { QStringLiteral("Skipped: address conflict: another device uses %1").arg(info.ip), true };
         if (withoutFile.contains(mac))
             return { info.csid.isEmpty() && !info.jsonProtocol
                     ? QStringLiteral("Skipped: no firmware file for it (its identity is unknown)")

@@ -5,12 +5,14 @@
 #include "devicelist.h"
 #include "fleetlog.h"
 #include "managepassword.h"
+#include "operationlog.h"
 #include "operationprogress.h"
 #include "operationrequests.h"
 #include "upgradeplan.h"
 #include "version1codec.h"
 
 #include <QHostAddress>
+#include <QStringList>
 
 namespace norvex::regist {
 
@@ -34,6 +36,7 @@ FleetOperations::FleetOperations(DeviceList *devices, CommunicationCenter *cente
     , m_center(center)
     , m_progress(new OperationProgress(this))
 {
+    qRegisterMetaType<FleetOperations::BatchSummary>("norvex::regist::FleetOperations::BatchSummary");
     if (m_center)
         connect(m_center, &CommunicationCenter::requestWritten, this, &FleetOperations::onRequestWritten);
 }
@@ -74,6 +77,12 @@ bool FleetOperations::begin(quint64 requestId, MAC mac, APAction action, const Q
     flight.silent = silent;
     flight.restorePassword = action == ModifyPassword;
     flight.oldPassword = oldPassword;
+    flight.run = m_currentRun;
+    const auto run = m_runs.find(m_currentRun);
+    flight.notify = run != m_runs.end() && !run->batch && !run->quiet && !silent;
+    if (run != m_runs.end() && !run->devices.contains(mac))
+        run->devices.append(mac);
+    m_timedOut.remove(mac);
     m_inFlight.insert(mac, flight);
     m_requests[requestId].append(mac);
     connect(ap.data(), &AP::endAction, this, &FleetOperations::onDeviceEndAction, Qt::UniqueConnection);
@@ -102,7 +111,7 @@ void FleetOperations::onRequestWritten(quint64 requestId, bool complete)
             if (action == RemoteUpgradeFW && complete)
                 takeUpgradeIdentity(mac);
             finishOrAwaitReturn(mac, complete, complete && !it->ap->isStable());
-            emit deviceResult(mac, action, complete ? Success : Timeout);
+            report(mac, action, complete ? Success : Timeout);
             continue;
         }
         // A lost request shows as the device's time-out.
@@ -113,16 +122,137 @@ void FleetOperations::onRequestWritten(quint64 requestId, bool complete)
 void FleetOperations::onDeviceEndAction(MAC mac, APAction action, ActionResult res)
 {
     const auto it = m_inFlight.find(mac);
-    if (it == m_inFlight.end() || it->ap.data() != sender() || it->inTransition)
+    if (it == m_inFlight.end()) {
+        // A success after the reply wait ran out: the device did it after all.
+        const auto late = m_timedOut.find(mac);
+        if (late == m_timedOut.end() || late->ap.data() != sender() || late->action != action
+            || res != Success)
+            return;
+        InFlight flight = late.value();
+        m_timedOut.erase(late);
+        qCDebug(lcFleet) << "late success replaces a time-out" << int(action);
+        const bool transition = hasTransition(action);
+        if (action == ModifyPassword && m_runs.contains(flight.run))
+            flight.ap->setPassword(m_runs.value(flight.run).newPassword);
+        else if (action == ModifyPassword)
+            flight.ap->setPassword(m_lateNewPasswords.value(mac, flight.ap->info().password));
+        m_progress->revise(mac, action, transition);
+        if (transition) {
+            flight.inTransition = true;
+            m_inFlight.insert(mac, flight);
+        }
+        report(mac, action, Success);
+        return;
+    }
+    if (it->ap.data() != sender() || it->inTransition)
         return;
     if (it->restorePassword && res == PasswordError)
         it->ap->setPassword(it->oldPassword);
     // A refused upgrade will not change the firmware; after a time-out a late success may still come.
     if (res != Success && res != Timeout)
         m_upgradeIdentity.remove(mac);
+    if (res == Timeout)
+        m_timedOut.insert(mac, it.value());
     // The device enters its transition right after this signal (or is in one already).
     finishOrAwaitReturn(mac, res == Success, res == Success && hasTransition(action));
+    report(mac, action, res);
+}
+
+int FleetOperations::openRun(APAction action, bool batch, bool quiet)
+{
+    Run run;
+    run.action = action;
+    run.batch = batch;
+    run.quiet = quiet;
+    m_currentRun = m_nextRun++;
+    m_runs.insert(m_currentRun, run);
+    return m_currentRun;
+}
+
+void FleetOperations::sealRun()
+{
+    // Nothing was begun (every device busy, or nothing sent): no result will come for it.
+    const auto run = m_runs.find(m_currentRun);
+    if (run != m_runs.end() && run->devices.isEmpty())
+        m_runs.erase(run);
+    m_currentRun = 0;
+}
+
+void FleetOperations::report(MAC mac, APAction action, ActionResult res)
+{
     emit deviceResult(mac, action, res);
+    for (auto it = m_runs.begin(); it != m_runs.end(); ++it) {
+        Run &run = it.value();
+        if (run.action != action || !run.devices.contains(mac))
+            continue;
+        // A late success replaces the time-out of a batch that is still under way.
+        if (run.results.contains(mac)) {
+            if (res == Success && run.results.value(mac) == Timeout)
+                run.results.insert(mac, res);
+            continue;
+        }
+        run.results.insert(mac, res);
+        if (run.results.size() == run.devices.size()) {
+            const int id = it.key();
+            closeRun(id);
+        }
+        return;
+    }
+}
+
+void FleetOperations::closeRun(int id)
+{
+    const Run run = m_runs.take(id);
+    BatchSummary summary;
+    summary.action = run.action;
+    summary.total = run.devices.size();
+    for (auto it = run.results.cbegin(); it != run.results.cend(); ++it) {
+        if (it.value() == Success)
+            ++summary.succeeded;
+        else
+            ++summary.failures[int(it.value())];
+    }
+    if (run.action == ModifyPassword && summary.succeeded == 0 && summary.total > 0) {
+        // Nobody took the new password: the records keep the one each had before.
+        int restored = 0;
+        for (auto it = run.passwordsBefore.cbegin(); it != run.passwordsBefore.cend(); ++it) {
+            const QSharedPointer<AP> ap = m_devices->ap(it.key());
+            if (ap && ap->info().password == run.newPassword) {
+                ap->setPassword(it.value());
+                ++restored;
+            }
+        }
+        // A late success still gives its device the new password.
+        for (MAC mac : run.devices)
+            m_lateNewPasswords.insert(mac, run.newPassword);
+        qCDebug(lcFleet) << "password change reached no device;" << restored << "records restored";
+        emit passwordChangeReachedNoDevice(run.newPassword, run.oldPassword);
+    }
+    if (run.batch && !run.quiet)
+        emit batchFinished(summary);
+}
+
+APAction FleetOperations::sentAction(MAC mac, APAction replied) const
+{
+    if (replied != QuickSetting)
+        return replied;
+    const auto flight = m_inFlight.constFind(mac);
+    if (flight != m_inFlight.constEnd())
+        return flight->action == ModifyPassword ? ModifyPassword : replied;
+    const auto late = m_timedOut.constFind(mac);
+    if (late != m_timedOut.constEnd() && late->action == ModifyPassword)
+        return ModifyPassword;
+    return replied;
+}
+
+QString FleetOperations::BatchSummary::text() const
+{
+    QStringList parts;
+    for (auto it = failures.cbegin(); it != failures.cend(); ++it)
+        parts
+            << QStringLiteral("%1 %2").arg(it.value()).arg(OperationLog::resultText(ActionResult(it.key())));
+    const QString applied = QObject::tr("Applied to %1 of %2 devices").arg(succeeded).arg(total);
+    return parts.isEmpty() ? applied : QObject::tr("%1; %2").arg(applied, parts.join(QStringLiteral(", ")));
 }
 
 void FleetOperations::takeUpgradeIdentity(MAC mac)
@@ -136,10 +266,25 @@ void FleetOperations::takeUpgradeIdentity(MAC mac)
     emit upgradeAccepted(mac, fromSvn, identity.first, identity.second);
 }
 
+void FleetOperations::logConflicts(const QList<OperationTargets::LeftOut> &excluded) const
+{
+    for (const OperationTargets::LeftOut &device : excluded) {
+        if (device.reason != OperationTargets::AddressConflict)
+            continue;
+        const QSharedPointer<AP> ap = m_devices->ap(device.mac);
+        qCWarning(lcFleet).noquote() << "[address conflict] no upgrade notice to"
+                                     << (ap ? ap->info().ip : QString())
+                                     << ": more than one version-1 device is listed there";
+    }
+}
+
 FleetOperations::Outcome FleetOperations::sent(APAction action, const Outcome &outcome)
 {
-    if (outcome.sent())
+    if (outcome.sent()) {
         emit operationSent(action, outcome.devices);
+        if (!outcome.excluded.isEmpty())
+            emit devicesLeftOut(action, outcome.excluded);
+    }
     return outcome;
 }
 
@@ -171,11 +316,17 @@ void FleetOperations::finishOrAwaitReturn(MAC mac, bool success, bool entersTran
     m_progress->finish(mac, success);
 }
 
-void FleetOperations::onApActionReturn(MAC mac, APAction action, ActionResult res)
+void FleetOperations::onApActionReturn(MAC mac, APAction replied, ActionResult res)
 {
     const QSharedPointer<AP> ap = m_devices->ap(mac);
     if (!ap)
         return;
+    const APAction action = sentAction(mac, replied);
+    bool notify = false;
+    if (const auto flight = m_inFlight.constFind(mac); flight != m_inFlight.constEnd())
+        notify = flight->notify && !flight->inTransition;
+    else if (const auto late = m_timedOut.constFind(mac); late != m_timedOut.constEnd())
+        notify = late->notify;
     ap->onAPReturnAction(action, res);
     if (res != Success) {
         emit deviceActionFinished(mac, action, res, false);
@@ -196,7 +347,7 @@ void FleetOperations::onApActionReturn(MAC mac, APAction action, ActionResult re
     default:
         break;
     }
-    emit deviceActionFinished(mac, action, res, !m_batchMode);
+    emit deviceActionFinished(mac, action, res, notify);
 }
 
 FleetOperations::Outcome FleetOperations::deviceAction(APAction action, MAC mac, const QString &password)
@@ -214,7 +365,9 @@ FleetOperations::Outcome FleetOperations::deviceAction(APAction action, MAC mac,
         return outcome;
     }
     ap->setPassword(password);
+    openRun(action, false);
     begin(id, mac, action);
+    sealRun();
     m_devices->setPasswordOfAll(password);
     outcome.status = Sent;
     outcome.devices = { mac };
@@ -239,6 +392,7 @@ FleetOperations::Outcome FleetOperations::deviceActionSelected(
     Outcome outcome;
     m_batchMode = true;
     const QList<MAC> macs = targets.operationTargets(true);
+    outcome.excluded = targets.operationLeftOut(true);
     if (macs.isEmpty()) {
         m_devices->setPasswordOfAll(password);
         outcome.status = NothingToSend;
@@ -249,15 +403,16 @@ FleetOperations::Outcome FleetOperations::deviceActionSelected(
         outcome.status = SendFailed;
         return outcome;
     }
+    openRun(action, true);
     for (MAC mac : macs) {
         m_devices->ap(mac)->setPassword(password);
         begin(id, mac, action);
     }
+    sealRun();
     m_devices->setPasswordOfAll(password);
     outcome.status = Sent;
     outcome.devices = macs;
     outcome.requests = 1;
-    outcome.applySuccessNow = true;
     return outcome;
 }
 
@@ -275,16 +430,28 @@ FleetOperations::Outcome FleetOperations::restoreSelected(
 
 FleetOperations::Outcome FleetOperations::upgrade(MAC mac, const QString &password)
 {
+    if (m_devices->contains(mac))
+        m_batchMode = false;
+    return upgradeOne(mac, password, false);
+}
+
+FleetOperations::Outcome FleetOperations::continueUpgrade(MAC mac, const QString &password)
+{
+    return upgradeOne(mac, password, true);
+}
+
+FleetOperations::Outcome FleetOperations::upgradeOne(MAC mac, const QString &password, bool quiet)
+{
     Outcome outcome;
     const QSharedPointer<AP> ap = m_devices->ap(mac);
     if (!ap) {
         outcome.status = NotListed;
         return outcome;
     }
-    m_batchMode = false;
     const APInfo info = ap->info();
     if (m_devices->isLatest(info.csid, info.svn)) {
         outcome.status = AlreadyLatest;
+        outcome.excluded = { { mac, OperationTargets::AlreadyLatest } };
         return outcome;
     }
     const UpgradePlan plan = info.jsonProtocol ? UpgradePlan::build(m_devices, { mac }, {})
@@ -292,6 +459,8 @@ FleetOperations::Outcome FleetOperations::upgrade(MAC mac, const QString &passwo
     if (plan.isEmpty()) {
         outcome.status = NoFirmware;
         outcome.leftOut = { mac };
+        outcome.excluded = plan.leftOut();
+        logConflicts(outcome.excluded);
         return outcome;
     }
     const FirmwareInfo planned = info.jsonProtocol ? plan.jsonRequests().constFirst().firmware
@@ -320,13 +489,18 @@ FleetOperations::Outcome FleetOperations::upgrade(MAC mac, const QString &passwo
     m_upgradeIdentity.insert(mac, qMakePair(firmware.csid, firmware.svn));
     if (info.jsonProtocol) {
         ap->setPassword(password);
-        m_devices->setPasswordOfAll(password);
+        // A step of a chain the user agreed to earlier touches no other record.
+        if (!quiet)
+            m_devices->setPasswordOfAll(password);
     }
+    // A later step of a chain is a batch of one: it asks for no notice of its own.
+    openRun(RemoteUpgradeFW, false, quiet);
     begin(id, mac, RemoteUpgradeFW);
+    sealRun();
     outcome.status = Sent;
     outcome.devices = { mac };
     outcome.requests = 1;
-    outcome.applySuccessNow = isSilent(ap);
+    outcome.applySuccessNow = !quiet && isSilent(ap);
     return sent(RemoteUpgradeFW, outcome);
 }
 
@@ -337,7 +511,9 @@ FleetOperations::Outcome FleetOperations::upgradeSelected(
     m_batchMode = true;
     const UpgradePlan plan = UpgradePlan::build(
         m_devices, targets.upgradeTargets(targets.selection().groupMode), targets.version1UpgradeTargets());
-    outcome.leftOut = plan.withoutFirmware();
+    outcome.leftOut = plan.withoutFirmware() + plan.addressConflicts();
+    outcome.excluded = targets.upgradeLeftOut(targets.selection().groupMode) + plan.leftOut();
+    logConflicts(outcome.excluded);
     if (!plan.isEmpty() && m_serverCheck) {
         const FirmwareInfo first = plan.version1Notices().isEmpty()
             ? plan.jsonRequests().constFirst().firmware
@@ -348,11 +524,13 @@ FleetOperations::Outcome FleetOperations::upgradeSelected(
         }
     }
 
+    openRun(RemoteUpgradeFW, true);
     // Version-1 devices first, each by its own command; they get no password.
     for (const UpgradePlan::Version1Notice &notice : plan.version1Notices()) {
         const quint64 id = queueNotice(notice.address, OperationRequests::batchUpgradeNotice(notice.path));
         if (id == 0) {
             outcome.leftOut.append(notice.mac);
+            outcome.excluded.append({ notice.mac, OperationTargets::NotSent });
             continue;
         }
         ++outcome.requests;
@@ -365,6 +543,8 @@ FleetOperations::Outcome FleetOperations::upgradeSelected(
             OperationRequests::upgrade(password, request.path, request.firmware.md5, request.macs));
         if (id == 0) {
             outcome.leftOut += request.macs;
+            for (MAC mac : request.macs)
+                outcome.excluded.append({ mac, OperationTargets::NotSent });
             continue;
         }
         ++outcome.requests;
@@ -375,12 +555,12 @@ FleetOperations::Outcome FleetOperations::upgradeSelected(
             begin(id, mac, RemoteUpgradeFW);
         }
     }
+    sealRun();
     if (outcome.requests == 0) {
         outcome.status = plan.isEmpty() ? NoFirmware : SendFailed;
         return outcome;
     }
     outcome.status = Sent;
-    outcome.applySuccessNow = true;
     return sent(RemoteUpgradeFW, outcome);
 }
 
@@ -390,6 +570,7 @@ FleetOperations::Outcome FleetOperations::applySettings(
     Outcome outcome;
     m_batchMode = groupSetting;
     const QList<MAC> macs = targets.operationTargets(groupSetting);
+    outcome.excluded = targets.operationLeftOut(groupSetting);
     if (macs.isEmpty()) {
         m_devices->setPasswordOfAll(password);
         outcome.status = NothingToSend;
@@ -401,6 +582,7 @@ FleetOperations::Outcome FleetOperations::applySettings(
         return outcome;
     }
     bool allSilent = true;
+    openRun(QuickSetting, groupSetting);
     for (MAC mac : macs) {
         const QSharedPointer<AP> ap = m_devices->ap(mac);
         ap->updateSettings(OperationRequests::recordAfterSetting(ap->info(), request));
@@ -408,11 +590,12 @@ FleetOperations::Outcome FleetOperations::applySettings(
         allSilent = allSilent && isSilent(ap);
         begin(id, mac, QuickSetting);
     }
+    sealRun();
     m_devices->setPasswordOfAll(password);
     outcome.status = Sent;
     outcome.devices = macs;
     outcome.requests = 1;
-    outcome.applySuccessNow = groupSetting || allSilent;
+    outcome.applySuccessNow = !groupSetting && allSilent;
     return sent(QuickSetting, outcome);
 }
 
@@ -423,29 +606,42 @@ FleetOperations::Outcome FleetOperations::changePassword(
     m_batchMode = groupSetting;
     const QString newPassword = request.value(QStringLiteral("ModifyPassword")).toString();
     const QList<MAC> macs = targets.operationTargets(groupSetting);
+    outcome.excluded = targets.operationLeftOut(groupSetting);
+    const QString oldPassword = request.value(QStringLiteral("AuthPassword")).toString();
     if (macs.isEmpty()) {
         // No device got the new password, so no record takes it.
         outcome.status = NothingToSend;
+        emit passwordChangeReachedNoDevice(newPassword, oldPassword);
         return outcome;
     }
     const quint64 id = queueJson(OperationRequests::withTargets(request, macs));
     if (id == 0) {
         outcome.status = SendFailed;
+        emit passwordChangeReachedNoDevice(newPassword, oldPassword);
         return outcome;
     }
+    const int run = openRun(ModifyPassword, groupSetting);
+    Run &changing = m_runs[run];
+    changing.newPassword = newPassword;
+    changing.oldPassword = oldPassword;
+    const QMap<MAC, QSharedPointer<AP>> listed = m_devices->currentAps();
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it)
+        changing.passwordsBefore.insert(it.key(), it.value()->info().password);
     bool allSilent = true;
     for (MAC mac : macs) {
         const QSharedPointer<AP> ap = m_devices->ap(mac);
-        const QString oldPassword = ap->info().password;
+        const QString recordPassword = ap->info().password;
         ap->setPassword(newPassword);
         allSilent = allSilent && isSilent(ap);
-        begin(id, mac, ModifyPassword, oldPassword);
+        m_lateNewPasswords.remove(mac);
+        begin(id, mac, ModifyPassword, recordPassword);
     }
+    sealRun();
     m_devices->setPasswordOfAll(newPassword);
     outcome.status = Sent;
     outcome.devices = macs;
     outcome.requests = 1;
-    outcome.applySuccessNow = groupSetting || allSilent;
+    outcome.applySuccessNow = !groupSetting && allSilent;
     return sent(ModifyPassword, outcome);
 }
 

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPair>
 #include <QSharedPointer>
@@ -52,10 +53,25 @@ public:
         Status status = NothingToSend;
         QList<MAC> devices; // the devices requests went to, in the order they were queued
         QList<MAC> leftOut; // upgrade: devices without a file (or whose request failed)
+        // Every candidate the operation left out, with the reason (see OperationTargets).
+        QList<OperationTargets::LeftOut> excluded;
         int requests = 0; // datagrams queued
-        // Show "Apply Success!" now, once. False whenever nothing was sent.
+        // Show "Apply Success!" now, once: a single-device operation whose device never
+        // answers. False whenever nothing was sent; a batch says how it went with batchFinished.
         bool applySuccessNow = false;
         bool sent() const { return status == Sent; }
+    };
+
+    // How a batch ended, once every device of it has its result.
+    struct BatchSummary
+    {
+        APAction action = None;
+        int total = 0; // devices the batch was sent to
+        int succeeded = 0;
+        QMap<int, int> failures; // number of devices per ActionResult other than Success
+        bool allSucceeded() const { return total > 0 && succeeded == total; }
+        // "Applied to 3 of 4 devices; 1 Password error!", in the current language.
+        QString text() const;
     };
 
     // devices and center are not owned and must outlive the object.
@@ -87,6 +103,9 @@ public:
     // JSON upgrade targets (one request per file, ascending path). Devices without a file are
     // left out; with none left the result is NoFirmware.
     Outcome upgradeSelected(const OperationTargets &targets, const QString &password);
+    // The next file of a device's upgrade chain, which the user agreed to when the first step
+    // was confirmed. Like upgrade(), but it changes no mode and asks for no notice.
+    Outcome continueUpgrade(MAC mac, const QString &password);
 
     // A "QuickSetting" request built by the settings form, to the ticked devices (group) or the
     // device the form shows. The settings it carries are written into the targets' records at
@@ -95,6 +114,8 @@ public:
         const QString &password);
     // A password change ("ModifyPassword" holds the new password). Every listed record takes the
     // new password; a target that refuses the request with a password error gets its old one back.
+    // When no target accepts it, every record gets back the password it had before
+    // (passwordChangeReachedNoDevice).
     Outcome changePassword(const QJsonObject &request, bool groupSetting, const OperationTargets &targets);
 
 public slots:
@@ -117,6 +138,15 @@ signals:
         norvex::regist::MAC mac, norvex::regist::APAction action, norvex::regist::ActionResult res);
     // A device accepted an upgrade: it was on fromSvn and should come back on firmware.
     void upgradeAccepted(norvex::regist::MAC mac, quint32 fromSvn, QString csid, quint32 toSvn);
+    // The candidates an operation that was sent left out, with the reason; right after
+    // operationSent of the same operation.
+    void devicesLeftOut(
+        norvex::regist::APAction action, QList<norvex::regist::OperationTargets::LeftOut> leftOut);
+    // Every device of a batch has its result (a late success that follows changes it no more).
+    void batchFinished(norvex::regist::FleetOperations::BatchSummary summary);
+    // A password change ended without any device taking the new password: the records hold
+    // their earlier passwords again; a form that shows newPassword should show oldPassword.
+    void passwordChangeReachedNoDevice(QString newPassword, QString oldPassword);
 
 private slots:
     void onRequestWritten(quint64 requestId, bool complete);
@@ -134,6 +164,22 @@ private:
         bool restorePassword = false;
         QString oldPassword;
         bool inTransition = false; // answered; busy until it is back (status Idle)
+        bool notify = false; // a single-device operation: its success asks for a notice
+        int run = 0; // the operation it belongs to (m_runs)
+    };
+
+    // One operation under way, until every device of it has its result.
+    struct Run
+    {
+        APAction action = None;
+        bool batch = false;
+        bool quiet = false; // a later step of an upgrade chain: no notice, no summary
+        QList<MAC> devices;
+        QHash<MAC, ActionResult> results;
+        // Password changes: what the records held before, and the two passwords.
+        QHash<MAC, QString> passwordsBefore;
+        QString newPassword;
+        QString oldPassword;
     };
 
     Outcome deviceAction(APAction action, MAC mac, const QString &password);
@@ -141,12 +187,26 @@ private:
     // Marks the device busy with action, carried by request requestId. False when the device
     // is not listed or already busy with another action (the request still goes, untracked).
     bool begin(quint64 requestId, MAC mac, APAction action, const QString &oldPassword = QString());
+    // Starts following an operation sent to macs; returns its number. Devices begun after this
+    // call belong to it.
+    int openRun(APAction action, bool batch, bool quiet = false);
+    // The operation has begun all its devices; one that began none is dropped.
+    void sealRun();
+    // A device's result: the log's, the run's; ends the run when it was its last device.
+    void report(MAC mac, APAction action, ActionResult res);
+    void closeRun(int id);
+    // The action a reply names, as the tool sent it: a password change is answered as a
+    // "QuickSetting".
+    APAction sentAction(MAC mac, APAction replied) const;
+    Outcome upgradeOne(MAC mac, const QString &password, bool quiet);
     // The device's part is over, or, when it now reboots, restores or upgrades, will be once
     // it is back.
     void finishOrAwaitReturn(MAC mac, bool success, bool entersTransition);
     // The upgrade of mac was accepted: the device list learns the identity it will have.
     void takeUpgradeIdentity(MAC mac);
     Outcome sent(APAction action, const Outcome &outcome);
+    // The debug log names each address an upgrade notice was held back from.
+    void logConflicts(const QList<OperationTargets::LeftOut> &excluded) const;
     quint64 queueJson(const QJsonObject &request);
     quint64 queueNotice(const QString &address, const QString &text);
 
@@ -155,6 +215,13 @@ private:
     OperationProgress *m_progress;
     bool m_batchMode = false;
     QHash<MAC, InFlight> m_inFlight;
+    // Devices whose reply wait ran out; a success may still come and then counts.
+    QHash<MAC, InFlight> m_timedOut;
+    QHash<int, Run> m_runs;
+    int m_nextRun = 1;
+    int m_currentRun = 0;
+    // The new password of a change that reached no device, for a success that comes late.
+    QHash<MAC, QString> m_lateNewPasswords;
     QHash<quint64, QList<MAC>> m_requests;
     // The firmware identity a device will have once its upgrade succeeds.
     QHash<MAC, QPair<QString, quint32>> m_upgradeIdentity;
@@ -162,3 +229,5 @@ private:
 };
 
 } // namespace norvex::regist
+
+Q_DECLARE_METATYPE(norvex::regist::FleetOperations::BatchSummary)

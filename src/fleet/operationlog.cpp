@@ -28,13 +28,12 @@ void OperationLog::attach(FleetOperations *operations, UpgradeVerifier *verifier
         connect(operations, &FleetOperations::operationSent, this,
             [this](APAction action, const QList<MAC> &devices) { addOperation(action, devices); });
         connect(operations, &FleetOperations::deviceResult, this, &OperationLog::addResult);
+        connect(operations, &FleetOperations::devicesLeftOut, this, &OperationLog::addLeftOut);
     }
     if (verifier) {
         connect(verifier, &UpgradeVerifier::verified, this,
-            [this](MAC mac, UpgradeVerifier::Verdict verdict, quint32 svn) {
-                addLine(mac, RemoteUpgradeFW, UpgradeVerifier::verdictText(verdict, svn),
-                    verdict != UpgradeVerifier::Upgraded);
-            });
+            [this](
+                MAC mac, UpgradeVerifier::Verdict verdict, quint32 svn) { addVerdict(mac, verdict, svn); });
     }
 }
 
@@ -65,20 +64,10 @@ OperationLog::Operation OperationLog::operation(int id) const
     return id >= 1 && id <= m_operations.size() ? m_operations.at(id - 1) : Operation();
 }
 
-void OperationLog::addResult(MAC mac, APAction action, ActionResult res)
+OperationLog::Entry OperationLog::makeEntry(int operation, MAC mac, APAction action) const
 {
-    addLine(mac, action, resultText(res), res != Success);
-}
-
-void OperationLog::addLine(MAC mac, APAction action, const QString &text, bool failed)
-{
-    const int id = operationOf(mac, action);
-    if (id == 0) {
-        qCDebug(lcFleet) << "result of a device no operation reached, not logged";
-        return;
-    }
     Entry entry;
-    entry.operation = id;
+    entry.operation = operation;
     entry.time = QDateTime::currentDateTime();
     entry.mac = mac;
     if (m_devices) {
@@ -98,10 +87,122 @@ void OperationLog::addLine(MAC mac, APAction action, const QString &text, bool f
         }
     }
     entry.action = action;
-    entry.result = text;
-    entry.failed = failed;
+    return entry;
+}
+
+void OperationLog::append(const Entry &entry)
+{
     m_entries.append(entry);
     emit entryAdded(entry);
+}
+
+int OperationLog::lastLineOf(int operation, MAC mac) const
+{
+    for (int i = m_entries.size() - 1; i >= 0; --i) {
+        if (m_entries.at(i).operation == operation && m_entries.at(i).mac == mac)
+            return i;
+    }
+    return -1;
+}
+
+void OperationLog::replace(int index, Entry entry)
+{
+    const Entry &old = m_entries.at(index);
+    entry.name = old.name.isEmpty() ? entry.name : old.name;
+    entry.ip = old.ip.isEmpty() ? entry.ip : old.ip;
+    m_entries[index] = entry;
+    emit entryChanged(index);
+}
+
+void OperationLog::addResult(MAC mac, APAction action, ActionResult res)
+{
+    const int id = operationOf(mac, action);
+    if (id == 0) {
+        qCDebug(lcFleet) << "result of a device no operation reached, not logged";
+        return;
+    }
+    Entry entry = makeEntry(id, mac, action);
+    entry.kind = Result;
+    entry.code = int(res);
+    entry.result = resultText(res);
+    entry.failed = res != Success;
+    // A success that comes after the reply wait replaces the time-out.
+    const int last = lastLineOf(id, mac);
+    if (res == Success && last >= 0 && m_entries.at(last).kind == Result
+        && m_entries.at(last).code == Timeout) {
+        replace(last, entry);
+        return;
+    }
+    append(entry);
+}
+
+void OperationLog::addVerdict(MAC mac, int verdict, quint32 svn)
+{
+    const int id = operationOf(mac, RemoteUpgradeFW);
+    if (id == 0) {
+        qCDebug(lcFleet) << "upgrade check of a device no upgrade reached, not logged";
+        return;
+    }
+    Entry entry = makeEntry(id, mac, RemoteUpgradeFW);
+    entry.kind = Verdict;
+    entry.code = verdict;
+    entry.svn = svn;
+    entry.result = UpgradeVerifier::verdictText(UpgradeVerifier::Verdict(verdict), svn);
+    entry.failed = verdict != UpgradeVerifier::Upgraded;
+    const int last = lastLineOf(id, mac);
+    if (last >= 0 && m_entries.at(last).kind == Verdict
+        && m_entries.at(last).code == UpgradeVerifier::NotSeen) {
+        replace(last, entry);
+        return;
+    }
+    append(entry);
+}
+
+void OperationLog::addLeftOut(APAction action, const QList<OperationTargets::LeftOut> &leftOut)
+{
+    int id = 0;
+    for (int i = m_operations.size() - 1; i >= 0 && id == 0; --i) {
+        if (m_operations.at(i).action == action)
+            id = m_operations.at(i).id;
+    }
+    if (id == 0)
+        return;
+    for (const OperationTargets::LeftOut &device : leftOut) {
+        Entry entry = makeEntry(id, device.mac, action);
+        entry.kind = LeftOut;
+        entry.code = int(device.reason);
+        entry.result = OperationTargets::reasonText(device.reason);
+        entry.failed = OperationTargets::isProblem(device.reason);
+        append(entry);
+    }
+}
+
+void OperationLog::addLine(MAC mac, APAction action, const QString &text, bool failed)
+{
+    const int id = operationOf(mac, action);
+    if (id == 0) {
+        qCDebug(lcFleet) << "result of a device no operation reached, not logged";
+        return;
+    }
+    Entry entry = makeEntry(id, mac, action);
+    entry.result = text;
+    entry.failed = failed;
+    append(entry);
+}
+
+QString OperationLog::resultTextOf(const Entry &entry)
+{
+    switch (entry.kind) {
+    case Result:
+        return resultText(ActionResult(entry.code));
+    case Verdict:
+        return UpgradeVerifier::verdictText(UpgradeVerifier::Verdict(entry.code), entry.svn);
+    case LeftOut:
+        return OperationTargets::reasonText(OperationTargets::Reason(entry.code));
+    case Text:
+        break;
+    }
+    return entry.result;
 }
 
 QList<MAC> OperationLog::failedDevices(int operation) const
@@ -131,7 +232,7 @@ QString OperationLog::toCsv() const
     for (const Entry &entry : m_entries) {
         const QStringList fields { entry.time.toString(Qt::ISODateWithMs), QString::number(entry.operation),
             macToString(entry.mac, QStringLiteral(":"), true), entry.name, entry.ip, actionText(entry.action),
-            entry.result };
+            resultTextOf(entry) };
         csv += CsvWriter::record(fields) + QStringLiteral("\r\n");
     }
     return csv;

@@ -27,22 +27,50 @@ void OperationProgress::finish(MAC mac, bool success)
     if (it == m_busy.end())
         return;
     Counts &counts = m_counts[it.value()];
-    m_busy.erase(it);
-    if (success)
+    if (success) {
         ++counts.done;
-    else
+    } else {
         ++counts.failed;
-    emit changed();
-    if (m_busy.isEmpty()) {
-        const Counts all = overall();
-        m_counts.clear();
-        emit finished(all);
+        m_failed.insert(mac, it.value());
     }
+    m_busy.erase(it);
+    emit changed();
+    endRoundIfIdle();
+}
+
+void OperationProgress::revise(MAC mac, APAction action, bool stillBusy)
+{
+    if (m_busy.contains(mac))
+        return;
+    const auto failed = m_failed.find(mac);
+    if (failed != m_failed.end() && failed.value() == action) {
+        m_failed.erase(failed);
+        --m_counts[action].failed;
+    } else {
+        ++m_counts[action].total;
+    }
+    if (stillBusy)
+        m_busy.insert(mac, action);
+    else
+        ++m_counts[action].done;
+    emit changed();
+    endRoundIfIdle();
+}
+
+void OperationProgress::endRoundIfIdle()
+{
+    if (!m_busy.isEmpty())
+        return;
+    const Counts all = overall();
+    m_counts.clear();
+    m_failed.clear();
+    emit finished(all);
 }
 
 void OperationProgress::clear()
 {
     m_busy.clear();
+    m_failed.clear();
     m_counts.clear();
 }
 

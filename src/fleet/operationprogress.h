@@ -36,6 +36,10 @@ public:
     void add(MAC mac, APAction action);
     // The device's action is over. Ignored for a device that is not busy.
     void finish(MAC mac, bool success);
+    // A device counted as failed did its action after all (a success after its time-out):
+    // it counts as done, or, when stillBusy (it now reboots, restores or upgrades), as busy
+    // until finish(). A device the counts no longer hold is counted again.
+    void revise(MAC mac, APAction action, bool stillBusy);
     // Forgets every device without a signal.
     void clear();
 
@@ -59,7 +63,10 @@ signals:
     void finished(norvex::regist::OperationProgress::Counts overall);
 
 private:
+    void endRoundIfIdle();
+
     QHash<MAC, APAction> m_busy;
+    QHash<MAC, APAction> m_failed; // failed in the current round
     QMap<APAction, Counts> m_counts;
 };
 

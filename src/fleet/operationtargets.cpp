@@ -2,6 +2,8 @@
 
 #include "devicelist.h"
 
+#include <QObject>
+
 #include <algorithm>
 
 namespace norvex::regist {
@@ -49,6 +51,13 @@ QList<MAC> OperationTargets::upgradeTargets(bool group) const
     return jsonTargets(group, false);
 }
 
+bool OperationTargets::isReportedLatest(const APInfo &info) const
+{
+    // Only what the device itself reported: an identity the tool expects after an upgrade it
+    // sent is not proof that the device has it.
+    return !info.csid.isEmpty() && m_devices->isLatest(info.csid, info.svn);
+}
+
 QList<APInfo> OperationTargets::version1UpgradeTargets() const
 {
     QList<APInfo> records;
@@ -59,10 +68,84 @@ QList<APInfo> OperationTargets::version1UpgradeTargets() const
         if (!ap)
             continue;
         const APInfo info = ap->info();
-        if (!info.jsonProtocol)
+        if (!info.jsonProtocol && !isReportedLatest(info))
             records.append(info);
     }
     return records;
+}
+
+QList<OperationTargets::LeftOut> OperationTargets::operationLeftOut(bool group) const
+{
+    QList<LeftOut> leftOut;
+    if (!m_devices)
+        return leftOut;
+    for (MAC mac : candidates(group)) {
+        const QSharedPointer<AP> ap = m_devices->ap(mac);
+        if (!ap)
+            continue;
+        const APInfo info = ap->info();
+        if (!info.jsonProtocol)
+            leftOut.append({ mac, Version1Device });
+        else if (!m_devices->isLatest(mac))
+            leftOut.append({ mac, info.protocolType == 22 ? AnnounceOnly : NotOnLatestFirmware });
+    }
+    return leftOut;
+}
+
+QList<OperationTargets::LeftOut> OperationTargets::upgradeLeftOut(bool group) const
+{
+    QList<LeftOut> leftOut;
+    if (!m_devices)
+        return leftOut;
+    QList<MAC> macs = candidates(group);
+    // Version-1 devices come from the ticked rows in either mode.
+    for (MAC mac : m_checked) {
+        if (!macs.contains(mac))
+            macs.append(mac);
+    }
+    std::sort(macs.begin(), macs.end());
+    for (MAC mac : macs) {
+        const QSharedPointer<AP> ap = m_devices->ap(mac);
+        if (!ap)
+            continue;
+        const APInfo info = ap->info();
+        if (info.jsonProtocol) {
+            if (candidates(group).contains(mac) && m_devices->isLatest(mac))
+                leftOut.append({ mac, AlreadyLatest });
+        } else if (m_checked.contains(mac) && isReportedLatest(info)) {
+            leftOut.append({ mac, AlreadyLatest });
+        }
+    }
+    return leftOut;
+}
+
+QString OperationTargets::reasonText(Reason reason)
+{
+    switch (reason) {
+    case NotOnLatestFirmware:
+        return QObject::tr("Not on the latest firmware");
+    case Version1Device:
+        return QObject::tr("Older protocol: upgrade only");
+    case AnnounceOnly:
+        return QObject::tr("Announces itself only");
+    case AlreadyLatest:
+        return QObject::tr("The firmware is latest version!");
+    case NoFirmware:
+        return QObject::tr("No firmware file for its model");
+    case IdentityUnknown:
+        return QObject::tr("Its firmware is not known yet");
+    case AddressConflict:
+        return QObject::tr("Address conflict: another device uses the same address");
+    case NotSent:
+        return QObject::tr("The request could not be sent");
+    }
+    return QString();
+}
+
+bool OperationTargets::isProblem(Reason reason)
+{
+    return reason == NoFirmware || reason == IdentityUnknown || reason == AddressConflict
+        || reason == NotSent;
 }
 
 bool OperationTargets::anySelectedSupported() const

@@ -4,6 +4,8 @@
 #include "aptypes.h"
 
 #include <QList>
+#include <QMetaType>
+#include <QString>
 
 namespace norvex::regist {
 
@@ -18,6 +20,29 @@ class DeviceList;
 class OperationTargets
 {
 public:
+    // Why a ticked device does not get an operation.
+    enum Reason {
+        NotOnLatestFirmware, // reboot, restore, settings: a JSON device on older firmware
+        Version1Device, // reboot, restore, settings: the older protocol knows only upgrades
+        AnnounceOnly, // reboot, restore, settings: a device that only announces itself
+        AlreadyLatest, // upgrade: the device runs the newest firmware
+        NoFirmware, // upgrade: the catalogue offers no file for its model
+        IdentityUnknown, // upgrade: a version-1 device that has not reported its firmware yet
+        AddressConflict, // upgrade: another listed version-1 device has the same address
+        NotSent, // the request could not be queued
+    };
+    struct LeftOut
+    {
+        MAC mac = InvalidMac;
+        Reason reason = NotSent;
+        bool operator==(const LeftOut &other) const { return mac == other.mac && reason == other.reason; }
+    };
+    // The reason as the user reads it, in the current language.
+    static QString reasonText(Reason reason);
+    // Whether the device needs the user's attention (no file, a conflict, not sent), as opposed
+    // to a device that simply has no use for the operation.
+    static bool isProblem(Reason reason);
+
     struct Selection
     {
         QList<MAC> checked; // the ticked rows, in any order
@@ -33,8 +58,16 @@ public:
     QList<MAC> operationTargets(bool group) const;
     // As operationTargets, but the devices must fail the latest-firmware test.
     QList<MAC> upgradeTargets(bool group) const;
-    // The records of the ticked, listed version-1 devices, in MAC order.
+    // The records of the ticked, listed version-1 devices that may need an upgrade, in MAC
+    // order: a device that has reported the newest firmware is left out.
     QList<APInfo> version1UpgradeTargets() const;
+
+    // The candidates (ticked devices for group, else the form's device) that operationTargets
+    // leaves out, with the reason, in MAC order. Devices that are not listed are not named.
+    QList<LeftOut> operationLeftOut(bool group) const;
+    // The same for an upgrade, before the catalogue is asked: devices already on the newest
+    // firmware. UpgradePlan adds those it cannot serve.
+    QList<LeftOut> upgradeLeftOut(bool group) const;
 
     // Some ticked, listed device passes the latest-firmware test.
     bool anySelectedSupported() const;
@@ -49,6 +82,8 @@ public:
 
 private:
     QList<MAC> candidates(bool group) const;
+    // A version-1 device that has reported the newest firmware itself.
+    bool isReportedLatest(const APInfo &info) const;
     QList<MAC> jsonTargets(bool group, bool latest) const;
 
     const DeviceList *m_devices;
@@ -57,3 +92,5 @@ private:
 };
 
 } // namespace norvex::regist
+
+Q_DECLARE_METATYPE(norvex::regist::OperationTargets::LeftOut)

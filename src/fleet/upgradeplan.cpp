@@ -4,6 +4,7 @@
 #include "firmwaremanager.h"
 #include "operationrequests.h"
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -36,10 +37,29 @@ UpgradePlan UpgradePlan::build(
 {
     UpgradePlan plan;
 
+    // How many listed version-1 devices answer at each address.
+    QHash<QString, int> atAddress;
+    const QMap<MAC, QSharedPointer<AP>> listed = devices->currentAps();
+    for (const QSharedPointer<AP> &ap : listed) {
+        const APInfo info = ap->info();
+        if (!info.jsonProtocol)
+            ++atAddress[info.ip];
+    }
+
     for (const APInfo &info : version1Targets) {
+        if (atAddress.value(info.ip) > 1) {
+            plan.m_addressConflicts.append(info.mac);
+            plan.m_leftOut.append({ info.mac, OperationTargets::AddressConflict });
+            continue;
+        }
         FirmwareInfo firmware;
         if (!fileFor(devices, info.mac, &firmware)) {
             plan.m_withoutFirmware.append(info.mac);
+            QString csid;
+            quint32 svn = 0;
+            const bool known = devices->firmwareIdentity(info.mac, &csid, &svn);
+            plan.m_leftOut.append(
+                { info.mac, known ? OperationTargets::NoFirmware : OperationTargets::IdentityUnknown });
             continue;
         }
         plan.m_version1Notices.append(
@@ -53,6 +73,7 @@ UpgradePlan UpgradePlan::build(
         FirmwareInfo firmware;
         if (!fileFor(devices, mac, &firmware)) {
             plan.m_withoutFirmware.append(mac);
+            plan.m_leftOut.append({ mac, OperationTargets::NoFirmware });
             continue;
         }
         const QString path = OperationRequests::downloadPath(firmware);
@@ -106,20 +127,25 @@ QString UpgradePlan::transitionPlans(const DeviceList *devices, const QList<MAC>
             continue;
         seen.insert(key);
         const QList<FirmwareInfo> steps = chain(devices->firmwareManager(), csid, svn);
-        if (steps.size() > 1)
+        if (steps.size() > 1) {
             lines.append(csid + QStringLiteral(": ") + chainText(svn, steps));
+            lines.append(QObject::tr("Sent now: %1").arg(stepText(steps.constFirst())));
+        }
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QString UpgradePlan::stepText(const FirmwareInfo &step)
+{
+    return step.stable ? QObject::tr("svn %1 (stable)").arg(step.svn)
+                       : QObject::tr("svn %1 (transition %2)").arg(step.svn).arg(step.transitionNumber);
 }
 
 QString UpgradePlan::chainText(quint32 svn, const QList<FirmwareInfo> &chain)
 {
     QStringList parts { QObject::tr("svn %1").arg(svn) };
-    for (const FirmwareInfo &step : chain) {
-        parts.append(step.stable
-                ? QObject::tr("svn %1 (stable)").arg(step.svn)
-                : QObject::tr("svn %1 (transition %2)").arg(step.svn).arg(step.transitionNumber));
-    }
+    for (const FirmwareInfo &step : chain)
+        parts.append(stepText(step));
     return QObject::tr("Upgrade plan: %1").arg(parts.join(QStringLiteral(" \u2192 ")));
 }
 

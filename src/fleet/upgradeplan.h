@@ -3,6 +3,7 @@
 #include "apinfo.h"
 #include "aptypes.h"
 #include "firmwareinfo.h"
+#include "operationtargets.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +15,9 @@ class FirmwareManager;
 
 // Which firmware file each device of an upgrade gets, and how the requests are grouped:
 // JSON-protocol devices that need the same file share one request; every version-1 device gets
-// its own UpgradeNotify. Devices for which the catalogue offers no file are left out.
+// its own UpgradeNotify. Devices for which the catalogue offers no file are left out, and so
+// is every version-1 device whose address another listed version-1 device shares: the notice
+// names no MAC, so it would reach whichever of them answers there.
 class UpgradePlan
 {
 public:
@@ -47,8 +50,11 @@ public:
     // The chain as the user reads it before confirming, e.g.
     // "Upgrade plan: svn 200 → svn 201 (transition 2) → svn 300 (stable)".
     static QString chainText(quint32 svn, const QList<FirmwareInfo> &chain);
-    // The plans of the given devices whose chain has more than one step, one line per
-    // firmware identity (CSID and svn) in the devices' order; empty when there is none.
+    // One step: "svn 201 (transition 2)" or "svn 300 (stable)".
+    static QString stepText(const FirmwareInfo &step);
+    // The plans of the given devices whose chain has more than one step, per firmware
+    // identity (CSID and svn) in the devices' order: the chain, then the line "Sent now: …"
+    // with the step this upgrade sends; empty when there is none.
     static QString transitionPlans(const DeviceList *devices, const QList<MAC> &macs);
 
     // In ascending order of the path.
@@ -57,12 +63,19 @@ public:
     QList<Version1Notice> version1Notices() const { return m_version1Notices; }
     // Devices for which no file is offered, in the order they were given.
     QList<MAC> withoutFirmware() const { return m_withoutFirmware; }
+    // Version-1 devices left out for an address conflict, in the order they were given.
+    QList<MAC> addressConflicts() const { return m_addressConflicts; }
+    // Every device the plan leaves out, with the reason: the version-1 devices first, then the
+    // JSON ones, each in the order they were given.
+    QList<OperationTargets::LeftOut> leftOut() const { return m_leftOut; }
     bool isEmpty() const { return m_jsonRequests.isEmpty() && m_version1Notices.isEmpty(); }
 
 private:
     QList<JsonRequest> m_jsonRequests;
     QList<Version1Notice> m_version1Notices;
     QList<MAC> m_withoutFirmware;
+    QList<MAC> m_addressConflicts;
+    QList<OperationTargets::LeftOut> m_leftOut;
 };
 
 } // namespace norvex::regist

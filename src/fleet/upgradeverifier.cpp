@@ -34,21 +34,41 @@ void UpgradeVerifier::attach(FleetOperations *operations, ScanCycle *cycle)
             const QSharedPointer<AP> ap = m_devices->ap(mac);
             if (!ap)
                 return;
-            const FleetOperations::Outcome outcome = operations->upgrade(mac, ap->info().password);
-            // A step sent on its own asks for no notice when it succeeds.
-            operations->setBatchMode(true);
-            if (!outcome.sent())
+            // The step the user agreed to when confirming; it asks for no notice of its own.
+            const FleetOperations::Outcome outcome = operations->continueUpgrade(mac, ap->info().password);
+            if (!outcome.sent()) {
                 qCDebug(lcFleet) << "next upgrade step not sent:" << int(outcome.status);
+                m_continuing.remove(mac);
+            }
         });
     }
     if (cycle) {
+        m_cycle = cycle;
         connect(cycle, &ScanCycle::scanStarted, this, &UpgradeVerifier::onScanStarted);
+        connect(cycle, &ScanCycle::collected, this, [this]() {
+            m_rescanAtMs = m_cycle->isRescanPending() ? m_clock.elapsed() + m_cycle->rescanIntervalMs() : -1;
+            restartTimer();
+        });
         connect(this, &UpgradeVerifier::scanWanted, cycle, &ScanCycle::rescanNow);
     }
 }
 
+void UpgradeVerifier::setContinueToStable(MAC mac, bool on)
+{
+    if (on)
+        m_continuing.insert(mac);
+    else
+        m_continuing.remove(mac);
+}
+
 void UpgradeVerifier::expect(MAC mac, quint32 fromSvn, const QString &csid, quint32 toSvn)
 {
+    m_unseen.remove(mac);
+    if (const QSharedPointer<AP> ap = m_devices->ap(mac); ap && ap->info().protocolType == 22) {
+        // It announces the same firmware whatever it runs: no check could tell.
+        m_continuing.remove(mac);
+        return;
+    }
     Check check;
     check.fromSvn = fromSvn;
     check.csid = csid;
@@ -96,6 +116,7 @@ QString UpgradeVerifier::verdictText(Verdict verdict, quint32 svn)
 void UpgradeVerifier::onScanStarted()
 {
     const qint64 now = m_clock.elapsed();
+    m_rescanAtMs = -1;
     for (Check &check : m_checks) {
         if (check.dueMs <= now)
             check.waitsForScan = true;
@@ -104,6 +125,18 @@ void UpgradeVerifier::onScanStarted()
 
 void UpgradeVerifier::onListRebuilt()
 {
+    // A device not seen before that is back is judged again, on this scan's answers.
+    for (auto it = m_unseen.begin(); it != m_unseen.end();) {
+        if (m_devices->contains(it.key())) {
+            Check check = it.value();
+            check.waitsForScan = true;
+            check.seen = false;
+            m_checks.insert(it.key(), check);
+            it = m_unseen.erase(it);
+        } else {
+            ++it;
+        }
+    }
     const QList<MAC> macs = m_checks.keys();
     for (MAC mac : macs) {
         const auto it = m_checks.find(mac);
@@ -140,17 +173,38 @@ void UpgradeVerifier::settle(MAC mac, Verdict verdict, quint32 svn)
     m_verdicts.insert(mac, qMakePair(verdict, svn));
     qCDebug(lcFleet) << "upgrade check" << int(verdict) << "from" << check.fromSvn << "to" << check.toSvn
                      << "seen" << svn;
+    if (verdict == NotSeen)
+        m_unseen.insert(mac, check);
     restartTimer();
     emit verified(mac, verdict, svn);
-    if (verdict != Upgraded || !m_continue)
+    if (verdict == NotSeen || !m_continuing.contains(mac))
         return;
+    // The chain goes on only from a step the device is verified on.
+    if (verdict != Upgraded) {
+        m_continuing.remove(mac);
+        return;
+    }
     const FirmwareManager *catalogue = m_devices->firmwareManager();
-    if (!catalogue || catalogue->isLatest(check.csid, svn))
-        return;
     bool upgrade = false;
-    catalogue->firmwareFor(&upgrade, check.csid, svn);
-    if (upgrade)
-        emit nextStepWanted(mac);
+    if (catalogue && !catalogue->isLatest(check.csid, svn))
+        catalogue->firmwareFor(&upgrade, check.csid, svn);
+    if (!upgrade) {
+        m_continuing.remove(mac);
+        return;
+    }
+    emit nextStepWanted(mac);
+}
+
+bool UpgradeVerifier::scanComing() const
+{
+    if (!m_cycle)
+        return false;
+    // A scan under way started before the checks fell due (otherwise they would wait for it);
+    // its collect pass ends soon, and the cycle takes no rescan during it.
+    if (m_cycle->isCollecting())
+        return true;
+    return m_cycle->isRescanPending() && m_rescanAtMs >= 0
+        && m_rescanAtMs - m_clock.elapsed() <= ScanComingMs;
 }
 
 void UpgradeVerifier::restartTimer()
@@ -181,12 +235,17 @@ void UpgradeVerifier::timerEvent(QTimerEvent *event)
     bool anyDue = false;
     for (const Check &check : qAsConst(m_checks))
         anyDue = anyDue || (!check.waitsForScan && check.dueMs <= now && check.askMs <= now);
-    if (anyDue)
+    const bool coming = anyDue && scanComing();
+    if (anyDue && !coming)
         emit scanWanted();
-    // Checks that no scan picked up (none was started) ask again a moment later.
+    // Checks that no scan picked up (none was started) ask again a moment later; with a scan
+    // coming anyway, after it has started.
+    qint64 again = now + 1000;
+    if (coming && !m_cycle->isCollecting() && m_rescanAtMs >= 0)
+        again = qMax(again, m_rescanAtMs + 1000);
     for (Check &check : m_checks) {
         if (!check.waitsForScan && check.askMs <= now && check.dueMs <= now)
-            check.askMs = now + 1000;
+            check.askMs = again;
     }
     restartTimer();
 }

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 namespace norvex::regist {
@@ -17,11 +18,14 @@ class ScanCycle;
 // Checks that an upgrade took: once a device that accepted an upgrade has had its transition
 // period (AP::transitionTimeMs), the next scan tells whether it is back on the firmware it was
 // sent ("Upgraded to svn N"), back on another one ("Still on svn M"), or absent ("Not seen
-// since the upgrade"). When a check falls due it asks for a scan (scanWanted); a scan that
-// started earlier does not count.
+// since the upgrade"). When a check falls due it asks for a scan (scanWanted), unless one is
+// under way or the cycle's own rescan comes soon; a scan that started earlier does not count.
+// A device that was not seen is judged again when a later scan finds it.
 //
-// With continueToStable, a device verified on a transition step is sent the next file of its
-// chain, until it runs the stable firmware.
+// Devices that only announce themselves get no check: they always announce the same firmware.
+//
+// A device the user sent on to the stable firmware (continueToStable) is sent the next file of
+// its chain each time it is verified on a step, until it runs the stable firmware.
 class UpgradeVerifier : public QObject
 {
     Q_OBJECT
@@ -53,8 +57,13 @@ public:
     Verdict verdict(MAC mac) const { return m_verdicts.value(mac).first; }
     QString text(MAC mac) const;
 
-    void setContinueToStable(bool on) { m_continue = on; }
-    bool continueToStable() const { return m_continue; }
+    // The user chose to go on to the stable firmware for mac (when it confirmed the upgrade).
+    // Ends by itself when the device reaches the stable file or a check fails.
+    void setContinueToStable(MAC mac, bool on);
+    bool continuesToStable(MAC mac) const { return m_continuing.contains(mac); }
+
+    // When the cycle's own rescan is this close, a due check waits for it.
+    static constexpr int ScanComingMs = 15000;
 
     // The verdict for a device the scan found (listed) or not, and the firmware number it
     // reports (identityKnown false: not reported yet, Pending while listed).
@@ -95,12 +104,18 @@ private:
 
     void settle(MAC mac, Verdict verdict, quint32 svn);
     void restartTimer();
+    // A scan will give the due checks their answers without one of their own.
+    bool scanComing() const;
 
     DeviceList *m_devices;
+    ScanCycle *m_cycle = nullptr;
+    qint64 m_rescanAtMs = -1; // when the cycle's rescan timer fires, on m_clock; -1 unknown
     QElapsedTimer m_clock;
     QMap<MAC, Check> m_checks;
+    // Devices judged "not seen": judged again when a scan lists them.
+    QMap<MAC, Check> m_unseen;
     QMap<MAC, QPair<Verdict, quint32>> m_verdicts;
-    bool m_continue = false;
+    QSet<MAC> m_continuing;
     int m_timerId = -1;
 };
 

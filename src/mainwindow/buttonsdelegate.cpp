@@ -1,6 +1,7 @@
 #include "buttonsdelegate.h"
 
-#include "tablewidget.h"
+#include "devicetablemodel.h"
+#include "devicetableview.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -20,12 +21,12 @@ ButtonsDelegate::~ButtonsDelegate() = default;
 
 bool ButtonsDelegate::hasButton(const QModelIndex &index)
 {
-    return index.data(TableWidget::UpdateButtonTextRole).isValid();
+    return index.data(DeviceTableModel::UpdateButtonTextRole).isValid();
 }
 
 bool ButtonsDelegate::isButtonEnabled(const QModelIndex &index)
 {
-    return index.data(TableWidget::UpdateButtonEnabledRole).toBool();
+    return index.data(DeviceTableModel::UpdateButtonEnabledRole).toBool();
 }
 
 void ButtonsDelegate::paint(
@@ -38,10 +39,10 @@ void ButtonsDelegate::paint(
     m_prototype->ensurePolished();
     QStyleOptionButton button;
     button.initFrom(m_prototype.get());
-    button.rect = TableWidget::updateButtonRect(option.rect);
-    button.text = index.data(TableWidget::UpdateButtonTextRole).toString();
+    button.rect = DeviceTableView::updateButtonRect(option.rect);
+    button.text = index.data(DeviceTableModel::UpdateButtonTextRole).toString();
     button.state = QStyle::State_None;
-    const auto *table = qobject_cast<const TableWidget *>(option.widget);
+    const auto *table = qobject_cast<const DeviceTableView *>(option.widget);
     if (isButtonEnabled(index)) {
         button.state |= QStyle::State_Enabled;
         if (table && table->hoveredButtonRow() == index.row())

@@ -9,9 +9,9 @@ class QPushButton;
 namespace norvex::regist {
 
 // Draws the Device Info cell (column 7): the item's text, and over it the update button on
-// rows that offer one (the item carries TableWidget::UpdateButtonTextRole and
-// UpdateButtonEnabledRole). The table turns a click on the button into updateButtonClicked
-// and a press elsewhere in the cell into cellClicked(row, 7).
+// rows that offer one (the cell carries DeviceTableModel::UpdateButtonTextRole
+// and UpdateButtonEnabledRole). The view turns a click on the button into updateButtonClicked
+// and a press elsewhere in the cell into cellClicked(mac, 7).
 class ButtonsDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

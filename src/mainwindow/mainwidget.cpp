@@ -5,15 +5,14 @@
 #include "buttonstyle.h"
 #include "communicationcenter.h"
 #include "devicelist.h"
+#include "devicetableview.h"
 #include "firmwaremanager.h"
 #include "mainwindowlog.h"
 #include "networkinterfacesmanager.h"
 #include "operationprogresspanel.h"
-#include "rowattribute.h"
 #include "scancycle.h"
 #include "scanstatusline.h"
 #include "switchlanguagecomobobox.h"
-#include "tablewidget.h"
 #include "ui_mainwidget.h"
 #include "windowedges.h"
 
@@ -72,17 +71,13 @@ MainWidget::MainWidget(QWidget *parent)
     connect(ui->pushButton_about, &QPushButton::clicked, this, &MainWidget::showAboutDialog);
 
     // Table.
-    m_tableWidget = new TableWidget(ui->widget_main);
-    connect(m_tableWidget, &QTableWidget::cellClicked, this, &MainWidget::onTableWidgetCellClicked);
-    connect(m_tableWidget, &TableWidget::sort, this, &MainWidget::onSortTableWidget);
-    connect(m_tableWidget, &TableWidget::rowContextMenuRequested, this, &MainWidget::showRowContextMenu);
-    ui->gridLayout->addWidget(m_tableWidget, 0, 0, 1, 1);
+    setUpTable();
+    ui->gridLayout->addWidget(m_tableView, 0, 0, 1, 1);
     ui->gridLayout->addWidget(
         new ScanStatusLine(m_center, m_devices, ui->widget_main), ui->gridLayout->rowCount(), 0);
 
     // Buttons.
     connect(ui->pushButton_scan, &QPushButton::clicked, this, &MainWidget::onScanAllAp);
-    connect(ui->checkBox_checkAll, &QCheckBox::clicked, this, &MainWidget::onCheckAllClicked);
     setUpReport();
 
     // The scan cycle tells the window when to save its view and when the list is new.
@@ -103,8 +98,6 @@ MainWidget::MainWidget(QWidget *parent)
 
 MainWidget::~MainWidget()
 {
-    // Rows refer to the table; drop them while it still exists.
-    m_rows.clear();
     delete ui;
 }
 
@@ -206,11 +199,11 @@ void MainWidget::resizeEvent(QResizeEvent *event)
 
 void MainWidget::layoutColumns()
 {
-    if (!m_tableWidget)
+    if (!m_tableView)
         return;
-    const QVector<int> widths = WindowEdges::columnWidths(m_tableWidget->width());
+    const QVector<int> widths = WindowEdges::columnWidths(m_tableView->width());
     for (int column = 0; column < widths.size(); ++column)
-        m_tableWidget->setColumnWidth(column, widths.at(column));
+        m_tableView->setColumnWidth(column, widths.at(column));
 }
 
 void MainWidget::closeEvent(QCloseEvent *event)
@@ -226,9 +219,8 @@ void MainWidget::changeEvent(QEvent *event)
         retranslateTexts();
         retranslateReport();
         m_settingWidget->retranslate();
+        // The header and every row's texts (made when shown) in the new language.
         retranslateHeader();
-        for (const QSharedPointer<RowAttribute> &row : qAsConst(m_rows))
-            row->retranslate();
     }
     QWidget::changeEvent(event);
 }
@@ -253,7 +245,7 @@ void MainWidget::retranslateTexts()
 
 void MainWidget::retranslateHeader()
 {
-    m_tableWidget->retranslateHeader();
+    m_tableView->retranslateHeader();
 }
 
 } // namespace norvex::regist

@@ -26,15 +26,15 @@ class AP;
 class BaseSettingWidget;
 class CommunicationCenter;
 class DeviceList;
+class DeviceTableModel;
+class DeviceTableView;
 class FirmwareManager;
 class FleetOperations;
 class NetworkInterfacesManager;
 class OperationProgressPanel;
 class OperationLog;
 class OperationReportDialog;
-class RowAttribute;
 class ScanCycle;
-class TableWidget;
 class UpgradeVerifier;
 
 // The program's one top-level window: a frameless window with its own title band (logo, title,
@@ -57,7 +57,8 @@ public:
     ~MainWidget() override;
 
     // For tests and benchmarks: the parts the window drives.
-    TableWidget *tableWidget() const { return m_tableWidget; }
+    DeviceTableView *tableView() const { return m_tableView; }
+    DeviceTableModel *tableModel() const { return m_tableModel; }
     BaseSettingWidget *settingWidget() const { return m_settingWidget; }
     DeviceList *deviceList() const { return m_devices; }
     ScanCycle *scanCycle() const { return m_scanCycle; }
@@ -66,7 +67,6 @@ public:
     OperationProgressPanel *progressPanel() const { return m_progressPanel; }
     WebProcess *webProcess() { return &m_webProcess; }
     NetworkInterfacesManager *networkManager() const { return m_networkManager; }
-    QSharedPointer<RowAttribute> rowOf(MAC mac) const { return m_rows.value(mac); }
     OperationLog *operationLog() const { return m_operationLog; }
     UpgradeVerifier *upgradeVerifier() const { return m_upgradeVerifier; }
     OperationReportDialog *reportDialog() const { return m_reportDialog; }
@@ -76,10 +76,9 @@ public:
 private slots:
     // Scanning and the table.
     void onScanAllAp();
-    void onTableWidgetCellClicked(int row, int column);
-    void onSortTableWidget();
+    void onTableWidgetCellClicked(norvex::regist::MAC mac, int column);
     void onCheckAllClicked();
-    void onCheckAllStatus(bool toggled);
+    void onCheckAllStatus(norvex::regist::MAC mac);
     void onUpdateCSIDSvn(norvex::regist::MAC mac, QString csid, uint svn);
     void onApNameChanged(norvex::regist::MAC mac, QString name);
     void onCurrentNetworkInterfaceChanged(QNetworkInterface iface);
@@ -115,22 +114,22 @@ protected:
 private:
     // Scanning and the table.
     bool checkNetworkAdapter();
-    MAC macOfRow(int row) const;
+    void setUpTable();
     QList<MAC> checkedMacs() const;
     bool anyRowChecked() const;
     bool allRowsChecked(bool excuseBusy) const;
     void updateCheckAllState();
+    void setCheckAllState(Qt::CheckState state);
     void clearTable();
     void setBatchControlsEnabled(bool enabled);
     void saveFormState();
     void onAboutToCollect(bool automatic);
     void onCollected(bool automatic);
-    void addRow(MAC mac, const QSharedPointer<AP> &ap, bool latestFirmware);
-    void showRowContextMenu(int row, const QPoint &globalPos);
+    void showRowContextMenu(MAC mac, const QPoint &globalPos);
     void loadDeviceIntoForm(MAC mac);
+    void showDeviceInForm(MAC mac);
     // Operations.
     void setUpOperations();
-    void connectRowOperations(RowAttribute *row);
     bool checkBatchSelection();
     OperationTargets::Selection selection() const;
     void singleDeviceAction(APAction action, MAC mac);
@@ -141,12 +140,15 @@ private:
     void showMessage(const QString &text, bool withParent, bool cancelVisible = false);
     int confirm(const QString &text);
     QString withPlan(const QString &question, const QList<MAC> &macs) const;
+    QString withTargets(
+        const QString &question, int count, const QList<OperationTargets::LeftOut> &leftOut) const;
+    bool askContinueToStable(const QList<MAC> &macs);
+    void onBatchFinished(const FleetOperations::BatchSummary &summary);
     void showApplySuccess();
     // The operations report (mainwidgetreport.cpp).
     void setUpReport();
     void attachReport(FleetOperations *operations);
     void retranslateReport();
-    void applyUpgradeCheck(MAC mac);
     // Frame.
     void updateCursor(int region);
     void layoutColumns();
@@ -159,16 +161,20 @@ private:
     QPoint m_dragPosition;
     int m_edgeMargin = 5;
     BaseSettingWidget *m_settingWidget = nullptr;
-    TableWidget *m_tableWidget = nullptr;
-    QMap<MAC, QSharedPointer<RowAttribute>> m_rows;
+    DeviceTableView *m_tableView = nullptr;
+    DeviceTableModel *m_tableModel = nullptr;
     Ui::mainWindow *ui;
     bool m_checkAllOn = false;
+    // The window itself sets "Check All" (no user change to follow).
+    bool m_settingCheckAll = false;
     NetworkInterfacesManager *m_networkManager = nullptr;
     FirmwareManager *m_firmwareManager = nullptr;
     CommunicationCenter *m_center = nullptr;
     DeviceList *m_devices = nullptr;
     ScanCycle *m_scanCycle = nullptr;
     FleetOperations *m_operations = nullptr;
+    // The form's password when the newest password change was asked for.
+    QString m_passwordBeforeChange;
     OperationProgressPanel *m_progressPanel = nullptr;
     OperationLog *m_operationLog = nullptr;
     UpgradeVerifier *m_upgradeVerifier = nullptr;

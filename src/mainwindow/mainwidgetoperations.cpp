@@ -9,17 +9,19 @@
 #include "basesettingwidget.h"
 #include "communicationcenter.h"
 #include "devicelist.h"
+#include "devicetableview.h"
+#include "mac.h"
 #include "mainwindowlog.h"
 #include "operationprogresspanel.h"
 #include "operationrequests.h"
-#include "rowattribute.h"
-#include "tablewidget.h"
 #include "ui_mainwidget.h"
 #include "upgradeplan.h"
+#include "upgradeverifier.h"
 #include "version1codec.h"
 
 #include <QDesktopServices>
 #include <QHostAddress>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -39,15 +41,27 @@ void MainWidget::setUpOperations()
     m_operations = new FleetOperations(m_devices, m_center, this);
     m_operations->setServerCheck([this](const QString &fileName) { return webServerReady(fileName); });
     connect(m_operations, &FleetOperations::deviceActionFinished, this, &MainWidget::onDeviceActionFinished);
+    // Queued: the summary's dialog must not hold up the device that reported last.
+    connect(m_operations, &FleetOperations::batchFinished, this, &MainWidget::onBatchFinished,
+        Qt::QueuedConnection);
+    // Queued: the form writes the new password into its field after it has sent the request.
+    connect(
+        m_operations, &FleetOperations::passwordChangeReachedNoDevice, this,
+        [this](const QString &newPassword) {
+            // No device took it: the form shows the password the records hold again.
+            if (m_settingWidget->managePassword() == newPassword)
+                m_settingWidget->setManagePassword(m_passwordBeforeChange);
+        },
+        Qt::QueuedConnection);
 
     // The progress line sits under the table, above the buttons.
     auto *tableArea = new QWidget(ui->widget_main);
     auto *tableLayout = new QVBoxLayout(tableArea);
     tableLayout->setContentsMargins(0, 0, 0, 0);
     tableLayout->setSpacing(0);
-    ui->gridLayout->removeWidget(m_tableWidget);
-    m_tableWidget->setParent(tableArea);
-    tableLayout->addWidget(m_tableWidget, 1);
+    ui->gridLayout->removeWidget(m_tableView);
+    m_tableView->setParent(tableArea);
+    tableLayout->addWidget(m_tableView, 1);
     m_progressPanel = new OperationProgressPanel(m_operations->progress(), tableArea);
     tableLayout->addWidget(m_progressPanel);
     ui->gridLayout->addWidget(tableArea, 0, 0, 1, 1);
@@ -60,16 +74,6 @@ void MainWidget::setUpOperations()
     connect(m_center, &CommunicationCenter::apActionReturn, this, &MainWidget::onApActionReturn);
     // The operations report follows what they send and what comes back.
     attachReport(m_operations);
-}
-
-// JSON rows offer all three operations; a version-1 device knows only the upgrade.
-void MainWidget::connectRowOperations(RowAttribute *row)
-{
-    connect(row, &RowAttribute::rowUpdateButtonClicked, this, &MainWidget::onUpdateAp);
-    if (!row->isJsonProtocol())
-        return;
-    connect(row, &RowAttribute::rowRebootButtonClicked, this, &MainWidget::onRebootAp);
-    connect(row, &RowAttribute::rowResetButtonClicked, this, &MainWidget::onResetAp);
 }
 
 void MainWidget::showMessage(const QString &text, bool withParent, bool cancelVisible)
@@ -143,6 +147,12 @@ void MainWidget::showOutcome(const FleetOperations::Outcome &outcome, const APIn
         showMessage(QObject::tr("The firmware is latest version!"), true);
         return;
     case FleetOperations::NoFirmware:
+        for (const OperationTargets::LeftOut &device : outcome.excluded) {
+            if (device.reason == OperationTargets::AddressConflict && single.mac == device.mac) {
+                showMessage(OperationTargets::reasonText(device.reason), true);
+                return;
+            }
+        }
         showMessage(
             QObject::tr(
                 "No firmware files available for upgrade!\nPlease check correct firmware to upgrade."),
@@ -208,7 +218,8 @@ void MainWidget::batchDeviceAction(APAction action)
     const QString question = action == RebootSystem
         ? QObject::tr("Are you sure to reboot the devices?")
         : QObject::tr("Are you sure this device to restore the factory?");
-    if (confirm(question) != 1)
+    if (confirm(withTargets(question, targets.operationTargets(true).size(), targets.operationLeftOut(true)))
+        != 1)
         return;
     const QString password = m_settingWidget->managePassword();
     const FleetOperations::Outcome outcome = action == RebootSystem
@@ -234,6 +245,62 @@ QString MainWidget::withPlan(const QString &question, const QList<MAC> &macs) co
     return plans.isEmpty() ? question : question + QStringLiteral("\n\n") + plans;
 }
 
+// The question, followed by how many devices get the operation and which ticked ones it
+// leaves out, and why.
+QString MainWidget::withTargets(
+    const QString &question, int count, const QList<OperationTargets::LeftOut> &leftOut) const
+{
+    constexpr int kListed = 8;
+    QString text = question + QStringLiteral("\n\n") + QObject::tr("Devices that get it: %1").arg(count);
+    if (leftOut.isEmpty())
+        return text;
+    text += QLatin1Char('\n') + QObject::tr("Left out: %1").arg(leftOut.size());
+    for (int i = 0; i < leftOut.size() && i < kListed; ++i) {
+        const OperationTargets::LeftOut &device = leftOut.at(i);
+        const QSharedPointer<AP> ap = m_devices->ap(device.mac);
+        QString name = ap && !ap->info().name.isEmpty() ? ap->info().name
+                                                        : macToString(device.mac, QStringLiteral(":"), true);
+        // A device's name is network text: no line breaks or direction overrides in the list.
+        for (QChar &c : name) {
+            const ushort u = c.unicode();
+            if (c.category() == QChar::Other_Control || (u >= 0x202A && u <= 0x202E)
+                || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F)
+                c = QChar::ReplacementCharacter;
+        }
+        text += QStringLiteral("\n  ")
+            + QObject::tr("%1: %2").arg(name, OperationTargets::reasonText(device.reason));
+    }
+    if (leftOut.size() > kListed)
+        text += QStringLiteral("\n  ") + QObject::tr("… and %1 more").arg(leftOut.size() - kListed);
+    return text;
+}
+
+// Devices with more than one step ahead: the confirmation sent the first step only; the user
+// may send the later ones too, each once the device is verified on the step before.
+bool MainWidget::askContinueToStable(const QList<MAC> &macs)
+{
+    if (UpgradePlan::transitionPlans(m_devices, macs).isEmpty())
+        return false;
+    return confirm(QObject::tr("Continue to the stable firmware?") + QStringLiteral("\n\n")
+               + QObject::tr("Each later step is sent once the device is back and verified on the step "
+                             "before. Cancel sends the first step only."))
+        == 1;
+}
+
+void MainWidget::onBatchFinished(const FleetOperations::BatchSummary &summary)
+{
+    if (summary.allSucceeded()) {
+        showApplySuccess();
+        return;
+    }
+    BaseDialog dialog(this);
+    dialog.setText(
+        summary.text() + QStringLiteral("\n\n") + QObject::tr("Open the report to see each device?"));
+    dialog.setCancelVisible(true);
+    if (dialog.exec() == 1)
+        showOperationReport();
+}
+
 void MainWidget::onUpdateAp(MAC mac)
 {
     if (!checkNetworkAdapter())
@@ -251,7 +318,11 @@ void MainWidget::onUpdateAp(MAC mac)
     // A device on a transition chain sees its steps up to the stable file before it agrees.
     if (confirm(withPlan(QObject::tr("Are you sure this device to update firmware?"), { mac })) != 1)
         return;
-    showOutcome(m_operations->upgrade(mac, m_settingWidget->managePassword()), info);
+    const bool onToStable = askContinueToStable({ mac });
+    const FleetOperations::Outcome outcome = m_operations->upgrade(mac, m_settingWidget->managePassword());
+    if (outcome.sent())
+        m_upgradeVerifier->setContinueToStable(mac, onToStable);
+    showOutcome(outcome, info);
 }
 
 // The version-1 upgrade notice for one device, sent at once. The operations object sends the
@@ -273,10 +344,25 @@ void MainWidget::onUpdateAll()
     }
     if (targets.anySelectedJson() && m_settingWidget->checkManagePassword() != -1)
         return;
-    if (confirm(withPlan(QObject::tr("Are you sure the devices to update firmware?"), selection().checked))
-        != 1)
+    const bool group = targets.selection().groupMode;
+    const UpgradePlan plan
+        = UpgradePlan::build(m_devices, targets.upgradeTargets(group), targets.version1UpgradeTargets());
+    QList<MAC> planned;
+    for (const UpgradePlan::Version1Notice &notice : plan.version1Notices())
+        planned << notice.mac;
+    for (const UpgradePlan::JsonRequest &request : plan.jsonRequests())
+        planned += request.macs;
+    const QString question = withPlan(QObject::tr("Are you sure the devices to update firmware?"), planned);
+    if (confirm(withTargets(question, planned.size(), targets.upgradeLeftOut(group) + plan.leftOut())) != 1)
         return;
-    showOutcome(m_operations->upgradeSelected(targets, m_settingWidget->managePassword()), APInfo());
+    const bool onToStable = askContinueToStable(planned);
+    const FleetOperations::Outcome outcome
+        = m_operations->upgradeSelected(targets, m_settingWidget->managePassword());
+    if (outcome.sent()) {
+        for (MAC mac : outcome.devices)
+            m_upgradeVerifier->setContinueToStable(mac, onToStable);
+    }
+    showOutcome(outcome, APInfo());
 }
 
 void MainWidget::onApActionReturn(MAC mac, APAction action, ActionResult res)
@@ -306,8 +392,17 @@ void MainWidget::onConfirmSetToAp(QJsonObject json, bool groupSetting)
 
 void MainWidget::onModifyApPassword(QJsonObject json, bool groupSetting)
 {
-    if (!checkNetworkAdapter())
+    // The form shows the new password once it has sent the request; when no device takes it,
+    // the form goes back to this one.
+    m_passwordBeforeChange = m_settingWidget->managePassword();
+    if (!checkNetworkAdapter()) {
+        const QString newPassword = json.value(QStringLiteral("ModifyPassword")).toString();
+        QTimer::singleShot(0, this, [this, newPassword]() {
+            if (m_settingWidget->managePassword() == newPassword)
+                m_settingWidget->setManagePassword(m_passwordBeforeChange);
+        });
         return;
+    }
     const OperationTargets targets(m_devices, selection());
     showOutcome(m_operations->changePassword(json, groupSetting, targets), APInfo());
 }

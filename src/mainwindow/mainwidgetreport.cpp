@@ -6,11 +6,11 @@
 #include "ap.h"
 #include "basesettingwidget.h"
 #include "devicelist.h"
+#include "devicetablemodel.h"
 #include "fleetoperations.h"
 #include "mainwindowlog.h"
 #include "operationlog.h"
 #include "operationreportdialog.h"
-#include "rowattribute.h"
 #include "scancycle.h"
 #include "ui_mainwidget.h"
 #include "upgradeverifier.h"
@@ -25,10 +25,9 @@ void MainWidget::setUpReport()
     m_upgradeVerifier = new UpgradeVerifier(m_devices, this);
     m_upgradeVerifier->attach(nullptr, m_scanCycle);
     m_operationLog->attach(nullptr, m_upgradeVerifier);
-    connect(m_upgradeVerifier, &UpgradeVerifier::verified, this, [this](MAC mac) {
-        if (const QSharedPointer<RowAttribute> row = m_rows.value(mac))
-            row->setUpgradeCheck(m_upgradeVerifier->text(mac));
-    });
+    // The rows' tooltips show each device's last upgrade check.
+    m_tableModel->setUpgradeCheckSource([this](MAC mac) { return m_upgradeVerifier->text(mac); });
+    connect(m_upgradeVerifier, &UpgradeVerifier::verified, m_tableModel, &DeviceTableModel::refreshDevice);
 
     m_reportButton = new QPushButton(ui->widget_main);
     m_reportButton->setObjectName(QStringLiteral("pushButton_report"));
@@ -61,12 +60,6 @@ void MainWidget::showOperationReport()
     m_reportDialog->activateWindow();
 }
 
-void MainWidget::applyUpgradeCheck(MAC mac)
-{
-    if (const QSharedPointer<RowAttribute> row = m_rows.value(mac))
-        row->setUpgradeCheck(m_upgradeVerifier->text(mac));
-}
-
 // The failed devices become the ticked rows (group mode), and the operation's own button runs
 // it again: its checks, its confirmation and the password check of the form all come again.
 // Settings and password changes are sent again from the form, which keeps what was entered.
@@ -76,9 +69,9 @@ void MainWidget::onRetryFailed(int operation, QList<MAC> devices)
     if (!m_settingWidget->isGroupSetting())
         m_settingWidget->setApInfo(APInfo(), true, true, false);
     int ticked = 0;
-    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
-        it.value()->setChecked(devices.contains(it.key()));
-        ticked += it.value()->isChecked() ? 1 : 0;
+    for (MAC mac : m_tableModel->macs()) {
+        m_tableModel->setChecked(mac, devices.contains(mac));
+        ticked += m_tableModel->isChecked(mac) ? 1 : 0;
     }
     updateCheckAllState();
     qCDebug(lcMainWindow) << "retry:" << ticked << "of" << devices.size() << "failed devices ticked";

@@ -5,12 +5,12 @@
 #include "basedialog.h"
 #include "basesettingwidget.h"
 #include "devicelist.h"
+#include "devicetablemodel.h"
+#include "devicetableview.h"
 #include "mac.h"
 #include "managepassword.h"
 #include "networkinterfacesmanager.h"
-#include "rowattribute.h"
 #include "scancycle.h"
-#include "tablewidget.h"
 #include "ui_mainwidget.h"
 
 #include <QMenu>
@@ -27,65 +27,71 @@ bool MainWidget::checkNetworkAdapter()
     return false;
 }
 
-MAC MainWidget::macOfRow(int row) const
+// The device table over the device list. Every signal of the view names the device by MAC.
+void MainWidget::setUpTable()
 {
-    const QTableWidgetItem *item = m_tableWidget->item(row, 4);
-    if (!item)
-        return InvalidMac;
-    return macFromString(item->text());
+    m_tableModel = new DeviceTableModel(m_devices, this);
+    m_tableView = new DeviceTableView(ui->widget_main);
+    m_tableView->setDeviceModel(m_tableModel);
+    connect(m_tableView, &DeviceTableView::cellClicked, this, &MainWidget::onTableWidgetCellClicked);
+    connect(m_tableView, &DeviceTableView::checkCellClicked, this, &MainWidget::onCheckAllStatus);
+    connect(m_tableView, &DeviceTableView::currentDeviceChanged, this, &MainWidget::showDeviceInForm);
+    connect(m_tableView, &DeviceTableView::rowContextMenuRequested, this, &MainWidget::showRowContextMenu);
+    connect(m_tableView, &DeviceTableView::updateButtonClicked, this, &MainWidget::onUpdateAp);
+    connect(m_tableView, &DeviceTableView::rebootRequested, this, &MainWidget::onRebootAp);
+    connect(m_tableView, &DeviceTableView::resetRequested, this, &MainWidget::onResetAp);
+    // The rows follow "Check All" however it changes: mouse, keyboard or an accessibility
+    // tool's toggle (which sends no click).
+    connect(ui->checkBox_checkAll, &QCheckBox::stateChanged, this, [this] {
+        if (!m_settingCheckAll)
+            onCheckAllClicked();
+    });
+    // The rows' tooltips show also while another window of the desktop is active.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
 }
 
 QList<MAC> MainWidget::checkedMacs() const
 {
-    QList<MAC> macs;
-    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
-        if (it.value()->isChecked())
-            macs.append(it.key());
-    }
-    return macs;
+    return m_tableModel->checkedMacs();
 }
 
 bool MainWidget::anyRowChecked() const
 {
-    for (const QSharedPointer<RowAttribute> &row : m_rows) {
-        if (row->isChecked())
-            return true;
-    }
-    return false;
+    return m_tableModel->anyChecked();
 }
 
 bool MainWidget::allRowsChecked(bool excuseBusy) const
 {
-    if (m_rows.isEmpty())
-        return false;
-    for (const QSharedPointer<RowAttribute> &row : m_rows) {
-        if (row->isChecked())
-            continue;
-        if (!excuseBusy || row->isApStable())
-            return false;
-    }
-    return true;
+    return m_tableModel->allChecked(excuseBusy);
+}
+
+void MainWidget::setCheckAllState(Qt::CheckState state)
+{
+    m_settingCheckAll = true;
+    ui->checkBox_checkAll->setCheckState(state);
+    m_settingCheckAll = false;
 }
 
 void MainWidget::updateCheckAllState()
 {
     if (allRowsChecked(false)) {
-        ui->checkBox_checkAll->setCheckState(Qt::Checked);
+        setCheckAllState(Qt::Checked);
         m_checkAllOn = true;
     } else if (anyRowChecked()) {
-        ui->checkBox_checkAll->setCheckState(Qt::PartiallyChecked);
+        setCheckAllState(Qt::PartiallyChecked);
         m_checkAllOn = allRowsChecked(true);
     } else {
-        ui->checkBox_checkAll->setCheckState(Qt::Unchecked);
+        setCheckAllState(Qt::Unchecked);
         m_checkAllOn = false;
     }
 }
 
+// No rows, nothing ticked: the next "Check All" ticks every row.
 void MainWidget::clearTable()
 {
-    m_tableWidget->clearContents();
-    m_tableWidget->setRowCount(0);
-    m_rows.clear();
+    m_tableModel->clear();
+    setCheckAllState(Qt::Unchecked);
+    m_checkAllOn = false;
 }
 
 void MainWidget::setBatchControlsEnabled(bool enabled)
@@ -108,7 +114,6 @@ void MainWidget::onScanAllAp()
         return;
     }
     clearTable();
-    ui->checkBox_checkAll->setCheckState(Qt::Unchecked);
     setBatchControlsEnabled(false);
     // Refreshes the catalogue, remembers the listed devices, sends the discovery datagrams and
     // starts the collect period (cancelling a pending rescan).
@@ -130,37 +135,22 @@ void MainWidget::onAboutToCollect(bool automatic)
         return;
     // An automatic rescan rebuilds the table now; until then it stayed usable.
     clearTable();
-    ui->checkBox_checkAll->setCheckState(Qt::Unchecked);
     setBatchControlsEnabled(false);
     m_settingWidget->clearForm();
-}
-
-void MainWidget::addRow(MAC mac, const QSharedPointer<AP> &ap, bool latestFirmware)
-{
-    const int row = m_tableWidget->rowCount();
-    QSharedPointer<RowAttribute> rowObject(new RowAttribute(m_tableWidget, ap, row, latestFirmware, nullptr));
-    connect(rowObject.data(), &RowAttribute::rowCheckboxClicked, this, &MainWidget::onCheckAllStatus);
-    connectRowOperations(rowObject.data());
-    m_rows.insert(mac, rowObject);
-    applyUpgradeCheck(mac);
 }
 
 void MainWidget::onCollected(bool automatic)
 {
     setBatchControlsEnabled(true);
 
-    m_tableWidget->setUpdatesEnabled(false);
-    m_tableWidget->setSortingEnabled(false);
-    const QVector<DeviceList::Entry> entries = m_devices->entries();
-    for (const DeviceList::Entry &entry : entries)
-        addRow(entry.mac, entry.ap, entry.latestFirmware);
-    m_tableWidget->setUpdatesEnabled(true);
+    // The list in its own order; a new list starts unsorted.
+    m_tableModel->reload();
 
     if (!automatic) {
         if (m_devices->isEmpty())
             m_settingWidget->clearForm();
         else
-            loadDeviceIntoForm(macOfRow(0));
+            loadDeviceIntoForm(m_tableView->macAt(0));
         return;
     }
 
@@ -177,10 +167,8 @@ void MainWidget::onCollected(bool automatic)
         m_settingWidget->setGroupSetting(true, m_savedForm.is24G);
     else if (!m_devices->contains(saved.mac))
         m_settingWidget->clearForm();
-    for (MAC mac : qAsConst(m_savedForm.checked)) {
-        if (const QSharedPointer<RowAttribute> row = m_rows.value(mac))
-            row->setChecked(true);
-    }
+    for (MAC mac : qAsConst(m_savedForm.checked))
+        m_tableModel->setChecked(mac, true);
     updateCheckAllState();
 }
 
@@ -196,15 +184,20 @@ void MainWidget::loadDeviceIntoForm(MAC mac)
     m_settingWidget->setApInfo(info, false, ap->isStable(), m_devices->isLatest(info.csid, info.svn));
 }
 
-void MainWidget::onTableWidgetCellClicked(int row, int column)
+void MainWidget::onTableWidgetCellClicked(MAC mac, int column)
 {
-    const MAC mac = macOfRow(row);
-    if (column == 1) {
+    if (column == DeviceTableModel::CheckColumn) {
         m_settingWidget->setApInfo(APInfo(), true, true, false);
         const QSharedPointer<AP> ap = m_devices->ap(mac);
         m_settingWidget->setManagePassword(ap ? ap->info().password : defaultManagePassword());
         return;
     }
+    showDeviceInForm(mac);
+}
+
+// The form shows the device of the row the user went to (by click or by keyboard).
+void MainWidget::showDeviceInForm(MAC mac)
+{
     if (!m_devices->contains(mac)) {
         m_settingWidget->clearForm();
         return;
@@ -214,31 +207,22 @@ void MainWidget::onTableWidgetCellClicked(int row, int column)
         m_settingWidget->setEnabled(false);
 }
 
-void MainWidget::onSortTableWidget()
-{
-    for (int row = 0; row < m_tableWidget->rowCount(); ++row) {
-        if (const QSharedPointer<RowAttribute> rowObject = m_rows.value(macOfRow(row)))
-            rowObject->setRow(row);
-    }
-}
-
 void MainWidget::onCheckAllClicked()
 {
-    if (m_rows.isEmpty()) {
-        ui->checkBox_checkAll->setCheckState(Qt::Unchecked);
+    if (m_tableModel->rowCount() == 0) {
+        setCheckAllState(Qt::Unchecked);
         return;
     }
     m_checkAllOn = !m_checkAllOn;
     if (!m_settingWidget->isGroupSetting())
         m_settingWidget->setApInfo(APInfo(), true, true, false);
-    for (const QSharedPointer<RowAttribute> &row : qAsConst(m_rows))
-        row->setChecked(m_checkAllOn);
+    m_tableModel->setAllChecked(m_checkAllOn);
     updateCheckAllState();
 }
 
-void MainWidget::onCheckAllStatus(bool toggled)
+void MainWidget::onCheckAllStatus(MAC mac)
 {
-    Q_UNUSED(toggled)
+    Q_UNUSED(mac)
     updateCheckAllState();
 }
 
@@ -258,13 +242,12 @@ void MainWidget::onCurrentNetworkInterfaceChanged(QNetworkInterface iface)
     m_scanCycle->onCurrentNetworkInterfaceChanged(iface);
 }
 
-void MainWidget::showRowContextMenu(int row, const QPoint &globalPos)
+void MainWidget::showRowContextMenu(MAC mac, const QPoint &globalPos)
 {
-    const QSharedPointer<RowAttribute> rowObject = m_rows.value(macOfRow(row));
-    if (!rowObject)
+    if (!m_devices->contains(mac))
         return;
     QMenu menu(this);
-    rowObject->populateContextMenu(&menu);
+    m_tableView->populateContextMenu(&menu, mac);
     menu.exec(globalPos);
 }
 

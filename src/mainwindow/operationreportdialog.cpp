@@ -5,7 +5,6 @@
 #include "mainwindowlog.h"
 #include "operationlog.h"
 #include "ui_operationreportdialog.h"
-#include "upgradeverifier.h"
 
 #include <QDir>
 #include <QEvent>
@@ -27,23 +26,19 @@ OperationReportDialog::OperationReportDialog(OperationLog *log, UpgradeVerifier 
     : QDialog(parent)
     , ui(new Ui::operationReport)
     , m_log(log)
-    , m_verifier(verifier)
 {
+    // The checks' verdicts come through the log; the verifier is kept in the interface.
+    Q_UNUSED(verifier)
     ui->setupUi(this);
     ui->tableWidget_report->horizontalHeader()->setStretchLastSection(true);
     ui->tableWidget_report->verticalHeader()->hide();
-    ui->checkBox_continue->setVisible(m_verifier != nullptr);
-    if (m_verifier) {
-        ui->checkBox_continue->setChecked(m_verifier->continueToStable());
-        connect(
-            ui->checkBox_continue, &QCheckBox::toggled, m_verifier, &UpgradeVerifier::setContinueToStable);
-    }
     connect(ui->pushButton_export, &QPushButton::clicked, this, &OperationReportDialog::exportCsv);
     connect(ui->pushButton_retry, &QPushButton::clicked, this, &OperationReportDialog::retryFailed);
     connect(ui->pushButton_close, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->tableWidget_report, &QTableWidget::itemSelectionChanged, this,
         &OperationReportDialog::updateButtons);
     connect(m_log, &OperationLog::entryAdded, this, [this]() { appendEntry(m_log->entries().size() - 1); });
+    connect(m_log, &OperationLog::entryChanged, this, &OperationReportDialog::showEntry);
     connect(m_log, &OperationLog::operationAdded, this, &OperationReportDialog::updateButtons);
     reload();
 }
@@ -68,23 +63,32 @@ void OperationReportDialog::reload()
 
 void OperationReportDialog::appendEntry(int index)
 {
+    if (index < 0 || index >= m_log->entries().size())
+        return;
+    QTableWidget *table = ui->tableWidget_report;
+    table->insertRow(table->rowCount());
+    showEntry(index);
+}
+
+// Line index of the log in table row index (lines are never removed, only replaced), with
+// its texts in the current language.
+void OperationReportDialog::showEntry(int index)
+{
     const QList<OperationLog::Entry> entries = m_log->entries();
-    if (index < 0 || index >= entries.size())
+    QTableWidget *table = ui->tableWidget_report;
+    if (index < 0 || index >= entries.size() || index >= table->rowCount())
         return;
     const OperationLog::Entry &entry = entries.at(index);
-    QTableWidget *table = ui->tableWidget_report;
-    const int row = table->rowCount();
-    table->insertRow(row);
     const QStringList texts { entry.time.toString(QStringLiteral("HH:mm:ss")),
         macToString(entry.mac, QStringLiteral(":"), true), entry.name, entry.ip,
-        OperationLog::actionText(entry.action), entry.result };
+        OperationLog::actionText(entry.action), OperationLog::resultTextOf(entry) };
     for (int column = TimeColumn; column <= ResultColumn; ++column) {
         auto *item = new QTableWidgetItem(texts.at(column));
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         item->setData(Qt::UserRole, entry.operation);
         if (entry.failed)
             item->setForeground(Qt::red);
-        table->setItem(row, column, item);
+        table->setItem(index, column, item);
     }
     updateButtons();
 }
@@ -134,8 +138,12 @@ void OperationReportDialog::retryFailed()
 
 void OperationReportDialog::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        // The actions and results follow the language too.
+        for (int i = 0; i < ui->tableWidget_report->rowCount(); ++i)
+            showEntry(i);
+    }
     QDialog::changeEvent(event);
 }
 

@@ -18,7 +18,7 @@ class UpgradeVerifier;
 // The operations report: every device's result of every operation of the session, newest
 // last, with "Export CSV…" and "Retry failed". Retrying is the window's business: the dialog
 // names the operation (the one of the selected line, else the newest) and its failed devices.
-// The "continue to the stable firmware" box switches the upgrade check's next steps.
+// The actions and results are shown in the current language, and follow a switch.
 class OperationReportDialog : public QDialog
 {
     Q_OBJECT
@@ -47,11 +47,11 @@ protected:
 private:
     void reload();
     void appendEntry(int index);
+    void showEntry(int index);
     void updateButtons();
 
     Ui::operationReport *ui;
     OperationLog *m_log;
-    UpgradeVerifier *m_verifier;
 };
 
 } // namespace norvex::regist

@@ -1,5 +1,6 @@
 #include "ap.h"
 
+#include "devicekind.h"
 #include "metatypes.h"
 #include "modellog.h"
 
@@ -71,7 +72,7 @@ void AP::startAction(APAction action, ReplyWait wait)
     if (!isTrackedAction(action) || m_pendingAction != None)
         return;
     m_pendingAction = action;
-    if (m_info.protocolType == 22) {
+    if (!DeviceKind::answersRequests(m_info)) {
         // Such a device never answers: the request counts as done the moment it is sent.
         m_pendingAction = None;
         applySuccess(action);

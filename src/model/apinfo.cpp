@@ -1,5 +1,6 @@
 #include "apinfo.h"
 
+#include "devicekind.h"
 #include "managepassword.h"
 
 namespace norvex::regist {
@@ -14,7 +15,7 @@ APInfo::APInfo(const QString &ip_, MAC mac_, bool jsonProtocol_)
     , mac(mac_)
     , password(defaultManagePassword())
     , jsonProtocol(jsonProtocol_)
-    , protocolType(jsonProtocol_ ? 22 : 16)
+    , protocolType(jsonProtocol_ ? DeviceKind::AnnounceOnly : DeviceKind::Version1)
 {
 }
 

@@ -7,17 +7,18 @@
 #include "basesettingwidget.h"
 #include "communicationcenter.h"
 #include "devicelist.h"
+#include "devicetablemodel.h"
+#include "devicetableview.h"
 #include "firmwaremanager.h"
 #include "mac.h"
 #include "mainwidget.h"
 #include "netnsharness.h"
 #include "networkinterfacesmanager.h"
 #include "resourceinit.h"
-#include "rowattribute.h"
 #include "scancycle.h"
 #include "simdevices.h"
-#include "tablewidget.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace norvex::regist;
@@ -80,13 +82,20 @@ QJsonArray standardDevices()
     return devices;
 }
 
-int rowOfMac(const TableWidget *table, MAC mac)
+int rowOfMac(const DeviceTableView *table, MAC mac)
 {
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, 4) && table->item(row, 4)->text() == text(mac))
-            return row;
-    }
-    return -1;
+    return table->rowOf(mac);
+}
+
+// The text a cell of the table shows.
+QString cell(const DeviceTableView *table, int row, int column)
+{
+    return table->model()->index(row, column).data().toString();
+}
+
+int rowCount(const DeviceTableView *table)
+{
+    return table->model()->rowCount();
 }
 
 bool runIp(const QStringList &arguments)
@@ -122,6 +131,9 @@ private slots:
     void scanListsBothProtocols();
     void version1RowsGetTheirCsid();
     void clicksLoadTheForm();
+    void tableThroughAccessibility();
+    void keyboardMovesTheForm();
+    void rowToolTipsShow();
     void scanWithoutAnswersLeavesEmptyTable();
     void automaticRescanKeepsStateAndDropsVanished();
     void twoAdaptersRefuseTheScan();
@@ -147,7 +159,7 @@ bool TestMainWindowE2e::scan()
 
 void TestMainWindowE2e::clickCell(int row, int column)
 {
-    TableWidget *table = m_window->tableWidget();
+    DeviceTableView *table = m_window->tableView();
     const QRect cell = table->visualRect(table->model()->index(row, column));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
 }
@@ -199,22 +211,24 @@ void TestMainWindowE2e::scanListsBothProtocols()
 {
     QVERIFY(startSim(standardDevices()));
     QVERIFY(scan());
-    TableWidget *table = m_window->tableWidget();
-    QCOMPARE(table->rowCount(), 6);
+    DeviceTableView *table = m_window->tableView();
+    QCOMPARE(rowCount(table), 6);
     // JSON devices first, in MAC order, then the version-1 devices.
     const MAC order[] = { J1, J2, J3, A1, V1, V2 };
     for (int row = 0; row < 6; ++row) {
-        QCOMPARE(table->item(row, 4)->text(), text(order[row]));
-        QCOMPARE(table->item(row, 0)->text(), QString::number(row + 1));
+        QCOMPARE(cell(table, row, 4), text(order[row]));
+        QCOMPARE(cell(table, row, 0), QString::number(row + 1));
     }
-    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("lobby"));
-    QCOMPARE(table->item(0, 3)->text(), QStringLiteral("10.77.9.1"));
-    QCOMPARE(table->item(0, 5)->text(), QStringLiteral("6"));
-    QCOMPARE(table->item(2, 5)->text(), QStringLiteral("Auto/44"));
-    QCOMPARE(table->item(4, 3)->text(), NetnsHarness::version1Address(0));
+    QCOMPARE(cell(table, 0, 2), QStringLiteral("lobby"));
+    QCOMPARE(cell(table, 0, 3), QStringLiteral("10.77.9.1"));
+    QCOMPARE(cell(table, 0, 5), QStringLiteral("6"));
+    QCOMPARE(cell(table, 2, 5), QStringLiteral("Auto/44"));
+    QCOMPARE(cell(table, 4, 3), NetnsHarness::version1Address(0));
     // Version-1 rows have no reboot or restore; they offer the update.
-    QVERIFY(!m_window->rowOf(V1)->isJsonProtocol());
-    QVERIFY(m_window->rowOf(J1)->isJsonProtocol());
+    QVERIFY(!m_window->deviceList()->ap(V1)->info().jsonProtocol);
+    QVERIFY(!m_window->tableModel()->acceptsRebootAndRestore(V1));
+    QVERIFY(m_window->tableModel()->hasUpdateButton(V1));
+    QVERIFY(m_window->deviceList()->ap(J1)->info().jsonProtocol);
 
     // The buttons and the form are usable again, and the form shows the first row's device.
     QVERIFY(button("pushButton_scan")->isEnabled());
@@ -245,7 +259,7 @@ void TestMainWindowE2e::clicksLoadTheForm()
 {
     QVERIFY(startSim(standardDevices()));
     QVERIFY(scan());
-    TableWidget *table = m_window->tableWidget();
+    DeviceTableView *table = m_window->tableView();
     BaseSettingWidget *form = m_window->settingWidget();
     m_window->deviceList()->ap(J2)->setPassword(QStringLiteral("j2-stored"));
 
@@ -263,16 +277,16 @@ void TestMainWindowE2e::clicksLoadTheForm()
     clickCell(rowOfMac(table, J2), 1);
     QVERIFY(form->isGroupSetting());
     QCOMPARE(form->managePassword(), QStringLiteral("j2-stored"));
-    QVERIFY(m_window->rowOf(J2)->isChecked());
+    QVERIFY(m_window->tableModel()->isChecked(J2));
     auto *checkAll = m_window->findChild<QCheckBox *>(QStringLiteral("checkBox_checkAll"));
     QCOMPARE(checkAll->checkState(), Qt::PartiallyChecked);
 
     // Sorting by IP (as numbers) descending, then a click still loads the clicked row's device.
     table->horizontalHeader()->sectionClicked(3);
-    QCOMPARE(table->item(0, 4)->text(), text(V1));
+    QCOMPARE(cell(table, 0, 4), text(V1));
     table->horizontalHeader()->sectionClicked(3);
-    QCOMPARE(table->item(0, 4)->text(), text(A1)); // 10.77.9.11 after 10.77.9.3
-    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("1"));
+    QCOMPARE(cell(table, 0, 4), text(A1)); // 10.77.9.11 after 10.77.9.3
+    QCOMPARE(cell(table, 0, 0), QStringLiteral("1"));
     clickCell(0, 2);
     QCOMPARE(form->apInfo().mac, A1);
 
@@ -280,15 +294,139 @@ void TestMainWindowE2e::clicksLoadTheForm()
     checkAll->click();
     QCOMPARE(checkAll->checkState(), Qt::Checked);
     for (MAC mac : { J1, J2, J3, A1, V1, V2 })
-        QVERIFY(m_window->rowOf(mac)->isChecked());
+        QVERIFY(m_window->tableModel()->isChecked(mac));
     checkAll->click();
     QCOMPARE(checkAll->checkState(), Qt::Unchecked);
+}
+
+// As a screen reader sees the table: "Check All" toggled by its accessibility action ticks the
+// rows (not just the box), and every tick box is named after its device.
+void TestMainWindowE2e::tableThroughAccessibility()
+{
+    QVERIFY(startSim(standardDevices()));
+    QVERIFY(scan());
+    DeviceTableModel *devices = m_window->tableModel();
+    auto *checkAll = m_window->findChild<QCheckBox *>(QStringLiteral("checkBox_checkAll"));
+    const QList<MAC> all { J1, J2, J3, A1, V1, V2 };
+    auto ticked = [&] {
+        int count = 0;
+        for (MAC mac : all)
+            count += devices->isChecked(mac) ? 1 : 0;
+        return count;
+    };
+
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(checkAll);
+    QVERIFY(box && box->actionInterface());
+    QVERIFY(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(checkAll->checkState(), Qt::Checked);
+    QVERIFY(box->state().checked);
+    QCOMPARE(ticked(), all.size());
+    QVERIFY(m_window->settingWidget()->isGroupSetting());
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(checkAll->checkState(), Qt::Unchecked);
+    QCOMPARE(ticked(), 0);
+
+    // The keyboard does the same.
+    QTest::keyClick(checkAll, Qt::Key_Space);
+    QCOMPARE(checkAll->checkState(), Qt::Checked);
+    QCOMPARE(ticked(), all.size());
+
+    // After a new scan one click on the box ticks every row.
+    QVERIFY(scan());
+    QCOMPARE(checkAll->checkState(), Qt::Unchecked);
+    QCOMPARE(ticked(), 0);
+    QTest::mouseClick(checkAll, Qt::LeftButton, {}, QPoint(8, checkAll->height() / 2));
+    QCOMPARE(checkAll->checkState(), Qt::Checked);
+    QCOMPARE(ticked(), all.size());
+
+    // The tick boxes are named "Select <AP name or MAC>" and say whether they are ticked.
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(m_window->tableView());
+    QVERIFY(table && table->tableInterface());
+    QAccessibleTableInterface *grid = table->tableInterface();
+    QCOMPARE(grid->rowCount(), all.size());
+    for (MAC mac : all) {
+        const int row = m_window->tableView()->rowOf(mac);
+        const QString name = m_window->deviceList()->ap(mac)->info().name;
+        QAccessibleInterface *cell = grid->cellAt(row, 1);
+        QVERIFY(cell);
+        QCOMPARE(
+            cell->text(QAccessible::Name), QStringLiteral("Select ") + (name.isEmpty() ? text(mac) : name));
+        QVERIFY(cell->state().checkable);
+        QVERIFY(cell->state().checked);
+    }
+    QCOMPARE(grid->cellAt(m_window->tableView()->rowOf(J1), 1)->text(QAccessible::Name),
+        QStringLiteral("Select lobby"));
+}
+
+// The form follows the current row however it moves, the arrow keys included.
+void TestMainWindowE2e::keyboardMovesTheForm()
+{
+    QVERIFY(startSim(standardDevices()));
+    QVERIFY(scan());
+    DeviceTableView *table = m_window->tableView();
+    BaseSettingWidget *form = m_window->settingWidget();
+    clickCell(rowOfMac(table, J1), 2);
+    QCOMPARE(form->apInfo().mac, J1);
+    QTest::keyClick(table, Qt::Key_Down);
+    QCOMPARE(table->currentIndex().row(), rowOfMac(table, J2));
+    QCOMPARE(form->apInfo().mac, J2);
+    QVERIFY(!form->isGroupSetting());
+    QTest::keyClick(table, Qt::Key_Down);
+    QTest::keyClick(table, Qt::Key_Down);
+    QCOMPARE(form->apInfo().mac, A1);
+    // A version-1 row: the form is cleared and disabled, as for a click.
+    QTest::keyClick(table, Qt::Key_Down);
+    QCOMPARE(form->apInfo().mac, APInfo().mac);
+    QVERIFY(!form->isEnabled());
+    QTest::keyClick(table, Qt::Key_Up);
+    QCOMPARE(form->apInfo().mac, A1);
+    // Sorting moves the rows, not the form.
+    table->horizontalHeader()->sectionClicked(2); // by name
+    QCOMPARE(form->apInfo().mac, A1);
+    QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
+    const MAC last = table->macAt(rowCount(table) - 1);
+    QCOMPARE(table->currentIndex().row(), rowCount(table) - 1);
+    if (m_window->deviceList()->ap(last)->info().jsonProtocol)
+        QCOMPARE(form->apInfo().mac, last);
+    else
+        QCOMPARE(form->apInfo().mac, APInfo().mac);
+    QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(table->currentIndex().row(), 0);
+    QCOMPARE(
+        form->apInfo().mac, table->macAt(0) == V1 || table->macAt(0) == V2 ? APInfo().mac : table->macAt(0));
+}
+
+// Tooltips of the rows show when the mouse rests on them.
+void TestMainWindowE2e::rowToolTipsShow()
+{
+    QVERIFY(startSim(standardDevices()));
+    QVERIFY(scan());
+    DeviceTableView *table = m_window->tableView();
+    auto hover = [&](MAC mac, int column) {
+        QToolTip::hideText();
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000))
+            return QStringLiteral("<a tooltip stays>");
+        const QRect cell = table->visualRect(table->model()->index(rowOfMac(table, mac), column));
+        const QPoint at = table->viewport()->mapTo(m_window, cell.center());
+        QTest::mouseMove(m_window->windowHandle(), at - QPoint(1, 0));
+        QTest::mouseMove(m_window->windowHandle(), at);
+        return QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000) ? QToolTip::text() : QString();
+    };
+    QCOMPARE(hover(J1, 3), QStringLiteral("Open http://10.77.9.1 in the web browser"));
+    QCOMPARE(hover(V1, 7), QStringLiteral("Update the firmware of this device"));
+    // A failed row names its failure.
+    const QSharedPointer<AP> j2 = m_window->deviceList()->ap(J2);
+    j2->startAction(RebootSystem);
+    j2->onAPReturnAction(RebootSystem, PasswordError);
+    QCOMPARE(hover(J2, 2), QStringLiteral("Password error!"));
+    QToolTip::hideText();
 }
 
 void TestMainWindowE2e::scanWithoutAnswersLeavesEmptyTable()
 {
     QVERIFY(scan());
-    QCOMPARE(m_window->tableWidget()->rowCount(), 0);
+    QCOMPARE(rowCount(m_window->tableView()), 0);
     for (const char *name :
         { "pushButton_scan", "pushButton_reboot", "pushButton_reset", "pushButton_update" })
         QVERIFY2(button(name)->isEnabled(), name);
@@ -307,9 +445,9 @@ void TestMainWindowE2e::automaticRescanKeepsStateAndDropsVanished()
     const QSharedPointer<AP> j1 = devices->ap(J1);
     const QSharedPointer<AP> j2 = devices->ap(J2);
     j1->setPassword(QStringLiteral("j1-stored"));
-    m_window->rowOf(J1)->setChecked(true);
-    m_window->rowOf(V1)->setChecked(true);
-    m_window->rowOf(J3)->setChecked(true);
+    m_window->tableModel()->setChecked(J1, true);
+    m_window->tableModel()->setChecked(V1, true);
+    m_window->tableModel()->setChecked(J3, true);
     // J3 is in the middle of a reboot: it stays listed but unticked.
     devices->ap(J3)->setStatus(Rebooting);
 
@@ -328,7 +466,7 @@ void TestMainWindowE2e::automaticRescanKeepsStateAndDropsVanished()
     QVERIFY(collected.wait(CollectMs + 3000)); // an automatic pass while J2 is silent
     QCOMPARE(collected.last().first().toBool(), true);
     QVERIFY(!devices->contains(J2));
-    QCOMPARE(rowOfMac(m_window->tableWidget(), J2), -1);
+    QCOMPARE(rowOfMac(m_window->tableView(), J2), -1);
     // The status line's tooltip names the device that stopped answering, with its last answer.
     const auto *status = m_window->findChild<QLabel *>(QStringLiteral("label_scanStatus"));
     QVERIFY2(status->toolTip().contains(text(J2) + QStringLiteral(" did not answer; last answer 20")),
@@ -336,9 +474,9 @@ void TestMainWindowE2e::automaticRescanKeepsStateAndDropsVanished()
     QCOMPARE(devices->ap(J1).data(), j1.data());
     QCOMPARE(devices->ap(J1)->info().password, QStringLiteral("j1-stored"));
     QCOMPARE(devices->ap(J1)->info().name, QStringLiteral("lobby"));
-    QVERIFY(m_window->rowOf(J1)->isChecked());
-    QVERIFY(m_window->rowOf(V1)->isChecked());
-    QVERIFY(!m_window->rowOf(J3)->isChecked());
+    QVERIFY(m_window->tableModel()->isChecked(J1));
+    QVERIFY(m_window->tableModel()->isChecked(V1));
+    QVERIFY(!m_window->tableModel()->isChecked(J3));
     QCOMPARE(devices->ap(J3)->status(), Rebooting);
     auto *checkAll = m_window->findChild<QCheckBox *>(QStringLiteral("checkBox_checkAll"));
     QCOMPARE(checkAll->checkState(), Qt::PartiallyChecked);
@@ -359,14 +497,14 @@ void TestMainWindowE2e::twoAdaptersRefuseTheScan()
     QVERIFY(runIp(
         { QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("tvextra1"), QStringLiteral("up") }));
     QTRY_VERIFY(m_window->networkManager()->interfaceCount() >= 2);
-    const int rowsBefore = m_window->tableWidget()->rowCount();
+    const int rowsBefore = rowCount(m_window->tableView());
     button("pushButton_scan")->click();
     runIp({ QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("tvextra0") });
     QCOMPARE(BaseDialog::shownMessages(),
         QStringList { QStringLiteral("There are two or more network cards, please turn off and keep one.") });
     QVERIFY(!m_window->scanCycle()->isCollecting());
     QVERIFY(button("pushButton_scan")->isEnabled());
-    QCOMPARE(m_window->tableWidget()->rowCount(), rowsBefore);
+    QCOMPARE(rowCount(m_window->tableView()), rowsBefore);
 }
 
 void TestMainWindowE2e::missingAdapterRefusesTheScan()

@@ -7,17 +7,20 @@
 #include "basedialog.h"
 #include "basesettingwidget.h"
 #include "devicelist.h"
+#include "devicetablemodel.h"
+#include "devicetableview.h"
 #include "firmwaremanager.h"
 #include "mac.h"
 #include "mainwidget.h"
 #include "netnsharness.h"
 #include "networkinterfacesmanager.h"
+#include "operationlog.h"
 #include "operationprogresspanel.h"
+#include "operationreportdialog.h"
 #include "resourceinit.h"
-#include "rowattribute.h"
 #include "scancycle.h"
 #include "simdevices.h"
-#include "tablewidget.h"
+#include "upgradeverifier.h"
 #include "webprocess.h"
 
 #include <QAction>
@@ -47,8 +50,24 @@ QString withChainPlan(const char *question, uint svn)
         steps << QStringLiteral("svn 200 (transition 1)");
     steps << QStringLiteral("svn 300 (transition 2)") << QStringLiteral("svn 400 (stable)");
     return QString::fromLatin1(question) + QStringLiteral("\n\nRQT201A: Upgrade plan: ")
-        + steps.join(QStringLiteral(" \u2192 "));
+        + steps.join(QStringLiteral(" \u2192 ")) + QStringLiteral("\nSent now: ") + steps.at(1);
 }
+
+// A batch question followed by how many devices get it and the ones left out ("name: reason").
+QString withTargets(const QString &question, int count, const QStringList &leftOut = {})
+{
+    QString text = question + QStringLiteral("\n\nDevices that get it: %1").arg(count);
+    if (leftOut.isEmpty())
+        return text;
+    text += QStringLiteral("\nLeft out: %1").arg(leftOut.size());
+    for (const QString &line : leftOut)
+        text += QStringLiteral("\n  ") + line;
+    return text;
+}
+
+const QString ContinueQuestion = QStringLiteral(
+    "Continue to the stable firmware?\n\nEach later step is sent once the device is back and verified on "
+    "the step before. Cancel sends the first step only.");
 
 const QString Password = QStringLiteral("e2e-ops-7310");
 // JSON devices: J1, J2 on RQT201A 100 (a transition chain ahead), J3, J4 on the newest RQT205A,
@@ -194,6 +213,10 @@ private slots:
     void quickSettings();
     void passwordChanges();
     void droppedRepliesTimeOut();
+    void batchSummaryNamesTheFailures_data();
+    void batchSummaryNamesTheFailures();
+    void lateRepliesReplaceTimeouts();
+    void singleUpgradeContinuesToStable();
 };
 
 bool TestOperationsE2e::startSim(const QJsonObject &faults)
@@ -220,28 +243,22 @@ bool TestOperationsE2e::scan()
 
 int TestOperationsE2e::rowOfMac(MAC mac) const
 {
-    const TableWidget *table = m_window->tableWidget();
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, 4) && table->item(row, 4)->text() == text(mac))
-            return row;
-    }
-    return -1;
+    return m_window->tableView()->rowOf(mac);
 }
 
 QString TestOperationsE2e::rowText(MAC mac) const
 {
     const int row = rowOfMac(mac);
     QStringList cells;
-    for (int column = 0; row >= 0 && column < m_window->tableWidget()->columnCount(); ++column) {
-        if (const QTableWidgetItem *item = m_window->tableWidget()->item(row, column))
-            cells << item->text();
-    }
+    const QAbstractItemModel *table = m_window->tableView()->model();
+    for (int column = 0; row >= 0 && column < table->columnCount(); ++column)
+        cells << table->index(row, column).data().toString();
     return cells.join(QLatin1Char('|'));
 }
 
 void TestOperationsE2e::clickCell(MAC mac, int column)
 {
-    TableWidget *table = m_window->tableWidget();
+    DeviceTableView *table = m_window->tableView();
     const QRect cell = table->visualRect(table->model()->index(rowOfMac(mac), column));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
 }
@@ -249,7 +266,7 @@ void TestOperationsE2e::clickCell(MAC mac, int column)
 bool TestOperationsE2e::triggerRowAction(MAC mac, const QString &entry)
 {
     QMenu menu;
-    m_window->rowOf(mac)->populateContextMenu(&menu);
+    m_window->tableView()->populateContextMenu(&menu, mac);
     for (QAction *item : menu.actions()) {
         if (item->text() == entry) {
             item->trigger();
@@ -417,8 +434,8 @@ void TestOperationsE2e::singleRebootAndRestore()
     // When the transition is over the row is usable again.
     QTRY_COMPARE_WITH_TIMEOUT(devices->ap(J3)->status(), Idle, TransitionMs + 2000);
     QVERIFY(!rowText(J3).contains(rowStatus));
-    m_window->rowOf(J3)->setChecked(true);
-    QVERIFY(m_window->rowOf(J3)->isChecked());
+    m_window->tableModel()->setChecked(J3, true);
+    QVERIFY(m_window->tableModel()->isChecked(J3));
     QCOMPARE(BaseDialog::shownMessages().size(), 2);
 }
 
@@ -450,7 +467,13 @@ void TestOperationsE2e::batchRebootAndRestore()
     devices->ap(J2)->setPassword(QStringLiteral("stale"));
 
     button(operation == Reboot ? "pushButton_reboot" : "pushButton_reset")->click();
-    QCOMPARE(BaseDialog::shownMessages(), (QStringList { question, QStringLiteral("Apply Success!") }));
+    // The question names how many devices get it, and which are left out and why.
+    const QString asked = withTargets(question, 2,
+        { QStringLiteral("one: Not on the latest firmware"),
+            text(V3) + QStringLiteral(": Older protocol: upgrade only") });
+    QCOMPARE(BaseDialog::shownMessages(), QStringList { asked });
+    // "Apply Success!" once both have answered.
+    QTRY_COMPARE(BaseDialog::shownMessages(), (QStringList { asked, QStringLiteral("Apply Success!") }));
     QTRY_COMPARE(requests().size(), 1);
     const QVector<QJsonObject> sent = requests();
     QCOMPARE(sent.size(), 1);
@@ -478,11 +501,16 @@ void TestOperationsE2e::nothingToSendShowsNoSuccess_data()
 {
     QTest::addColumn<int>("operation");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("reboot") << int(
-        Reboot) << QStringList { "Are you sure to reboot the devices?", "No actionable AP selected!" };
-    QTest::newRow("restore") << int(Restore)
-                             << QStringList { "Are you sure this device to restore the factory?",
-                                    "No actionable AP selected!" };
+    const QString v3 = text(V3) + QStringLiteral(": Older protocol: upgrade only");
+    QTest::newRow("reboot")
+        << int(Reboot)
+        << QStringList { withTargets(QStringLiteral("Are you sure to reboot the devices?"), 0, { v3 }),
+               "No actionable AP selected!" };
+    QTest::newRow("restore")
+        << int(Restore)
+        << QStringList { withTargets(
+                             QStringLiteral("Are you sure this device to restore the factory?"), 0, { v3 }),
+               "No actionable AP selected!" };
     QTest::newRow("group setting") << int(Settings) << QStringList { "No actionable AP selected!" };
     QTest::newRow("group password change")
         << int(PasswordChange) << QStringList { "No actionable AP selected!" };
@@ -550,11 +578,12 @@ void TestOperationsE2e::refusals_data()
                "No firmware files available for upgrade!\nPlease check correct firmware to upgrade." };
     QTest::newRow("batch upgrade without a file")
         << "batch no file"
-        << QStringList { "Are you sure the devices to update firmware?",
+        << QStringList { withTargets(QStringLiteral("Are you sure the devices to update firmware?"), 0,
+                             { QStringLiteral("five: No firmware file for its model") }),
                "No firmware files available for upgrade!\nPlease check correct firmware to upgrade." };
     QTest::newRow("file not served")
         << "not served"
-        << QStringList { withChainPlan("Are you sure this device to update firmware?", 100),
+        << QStringList { withChainPlan("Are you sure this device to update firmware?", 100), ContinueQuestion,
                WebProcess::notServingMessage() };
     QTest::newRow("confirmation cancelled")
         << "cancel" << QStringList { "Are you sure to reboot the device?" };
@@ -581,7 +610,7 @@ void TestOperationsE2e::refusals()
         tick({ J3, J4 });
         button("pushButton_update")->click();
     } else if (situation == QLatin1String("single latest")) {
-        emit m_window->rowOf(J3)->rowUpdateButtonClicked(J3);
+        emit m_window->tableView()->updateButtonClicked(J3);
     } else if (situation == QLatin1String("no file")) {
         QVERIFY(triggerRowAction(J5, QStringLiteral("Update Firmware")));
         // The device's own page takes a file by hand.
@@ -631,14 +660,20 @@ void TestOperationsE2e::singleUpgradeWalksTheChain()
         BaseDialog::clearShownMessages();
         m_window->settingWidget()->setManagePassword(Password);
         devices->ap(J1)->setPassword(Password);
-        QVERIFY(m_window->rowOf(J1)->hasUpdateButton());
+        QVERIFY(m_window->tableModel()->hasUpdateButton(J1));
+        // This step only: the later ones are not sent without the user's word.
+        BaseDialog::setNextAnswer(1);
+        if (step < 3)
+            BaseDialog::setNextAnswer(0);
         QVERIFY(triggerRowAction(J1, QStringLiteral("Update Firmware")));
         QTRY_COMPARE(devices->ap(J1)->status(), Upgrading);
-        // The plan shows while a transition step lies ahead; the last step is the stable file only.
-        const QString question = step < 3
-            ? withChainPlan("Are you sure this device to update firmware?", step * 100)
-            : QStringLiteral("Are you sure this device to update firmware?");
-        QCOMPARE(BaseDialog::shownMessages(), (QStringList { question, QStringLiteral("Apply Success!") }));
+        // The plan shows while a transition step lies ahead, with the step sent now, and the
+        // user is offered the rest of the chain; the last step is the stable file only.
+        const QStringList asked = step < 3
+            ? QStringList { withChainPlan("Are you sure this device to update firmware?", step * 100),
+                  ContinueQuestion }
+            : QStringList { QStringLiteral("Are you sure this device to update firmware?") };
+        QTRY_COMPARE(BaseDialog::shownMessages(), asked + QStringList { QStringLiteral("Apply Success!") });
         const QJsonObject request = requests().constLast();
         const QJsonObject body = request.value(QStringLiteral("json")).toObject();
         QCOMPARE(body.value(QStringLiteral("Action")).toString(), QStringLiteral("RemoteUpgradeFW"));
@@ -657,9 +692,9 @@ void TestOperationsE2e::singleUpgradeWalksTheChain()
         QCOMPARE(devices->ap(J1)->info().svn, svn);
     }
     // On the stable file the row offers no upgrade and a request is refused.
-    QVERIFY(!m_window->rowOf(J1)->hasUpdateButton());
+    QVERIFY(!m_window->tableModel()->hasUpdateButton(J1));
     BaseDialog::clearShownMessages();
-    emit m_window->rowOf(J1)->rowUpdateButtonClicked(J1);
+    emit m_window->tableView()->updateButtonClicked(J1);
     QCOMPARE(BaseDialog::shownMessages(),
         (QStringList { "Are you sure this device to update firmware?", "The firmware is latest version!" }));
     QCOMPARE(requests().size(), 3);
@@ -704,12 +739,19 @@ void TestOperationsE2e::batchUpgradeSharesRequests()
     QVERIFY(scan());
     DeviceList *devices = m_window->deviceList();
     QTRY_COMPARE(devices->ap(V2)->info().csid, QStringLiteral("RQT203A"));
-    tick({ J2, J1, J5, V1, V2, J3 });
+    QTRY_COMPARE(devices->ap(V3)->info().csid, QStringLiteral("RQT207A"));
+    tick({ J2, J1, J5, V1, V2, J3, V3 });
     m_window->settingWidget()->setManagePassword(Password);
+    BaseDialog::setNextAnswer(1);
+    BaseDialog::setNextAnswer(0); // the first step only
     button("pushButton_update")->click();
-    QCOMPARE(BaseDialog::shownMessages(),
-        (QStringList {
-            withChainPlan("Are you sure the devices to update firmware?", 100), "Apply Success!" }));
+    const QStringList asked { withTargets(withChainPlan("Are you sure the devices to update firmware?", 100),
+                                  4,
+                                  { QStringLiteral("three: The firmware is latest version!"),
+                                      text(V3) + QStringLiteral(": The firmware is latest version!"),
+                                      QStringLiteral("five: No firmware file for its model") }),
+        ContinueQuestion };
+    QCOMPARE(BaseDialog::shownMessages(), asked);
 
     OperationProgressPanel *panel = m_window->progressPanel();
     QTRY_VERIFY(panel->isVisible());
@@ -740,8 +782,19 @@ void TestOperationsE2e::batchUpgradeSharesRequests()
     }
     QCOMPARE(devices->ap(J5)->status(), Idle);
     QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), TransitionMs + 3000);
-    // One notice for the batch, none per device.
-    QCOMPARE(BaseDialog::shownMessages().size(), 2);
+    // One notice for the batch, once every device has answered; none per device.
+    QCOMPARE(BaseDialog::shownMessages(), asked + QStringList { QStringLiteral("Apply Success!") });
+    // V3 reported the newest firmware itself: it was left out, and the report says why.
+    QCOMPARE(devices->ap(V3)->status(), Idle);
+    QStringList leftOut;
+    for (const OperationLog::Entry &line : m_window->operationLog()->entries()) {
+        if (line.kind == OperationLog::LeftOut)
+            leftOut << text(line.mac) + QLatin1Char(' ') + line.result;
+    }
+    QCOMPARE(leftOut,
+        (QStringList { text(J3) + QStringLiteral(" The firmware is latest version!"),
+            text(V3) + QStringLiteral(" The firmware is latest version!"),
+            text(J5) + QStringLiteral(" No firmware file for its model") }));
     QVERIFY(scan());
     QCOMPARE(devices->ap(J1)->info().svn, 200u);
     QCOMPARE(devices->ap(J2)->info().svn, 200u);
@@ -770,14 +823,15 @@ void TestOperationsE2e::quickSettings()
     QCOMPARE(requests().size(), 1);
     QCOMPARE(macList(requests().first()), QStringList { text(J3) });
 
-    // A group: the notice comes at once, and only once.
+    // A group: the notice comes once both have answered, and only once.
     tick({ J3, J4 });
     BaseDialog::clearShownMessages();
     const QJsonObject group { { QStringLiteral("AuthPassword"), Password },
         { QStringLiteral("Action"), QStringLiteral("QuickSetting") },
         { QStringLiteral("Ssid2g"), QStringLiteral("shared-net") } };
     emit form->confirmSetToAp(group, true);
-    QCOMPARE(BaseDialog::shownMessages(), QStringList { "Apply Success!" });
+    QVERIFY(BaseDialog::shownMessages().isEmpty());
+    QTRY_COMPARE(BaseDialog::shownMessages(), QStringList { "Apply Success!" });
     QTRY_COMPARE(requests().size(), 2);
     QCOMPARE(macList(requests().last()), (QStringList { text(J3), text(J4) }));
     QTest::qWait(500);
@@ -807,16 +861,29 @@ void TestOperationsE2e::passwordChanges()
     QTRY_COMPARE(BaseDialog::shownMessages(), QStringList { "Apply Success!" });
     QVERIFY(!rowText(J3).contains(QStringLiteral("Password error!")));
 
-    // A wrong old password: the row says so, and J4 keeps the password it had.
+    // A wrong old password: the row says so, J4 keeps the password it had, and since no device
+    // took the new one, the form shows the earlier one again.
     clickCell(J4, 2);
+    form->setManagePassword(newPassword);
     BaseDialog::clearShownMessages();
     emit form->modifyApPassword({ { QStringLiteral("AuthPassword"), QStringLiteral("wrong-old") },
                                     { QStringLiteral("ModifyPassword"), QStringLiteral("e2e-other-1") },
                                     { QStringLiteral("Action"), QStringLiteral("QuickSetting") } },
         false);
+    // As the form does once it has sent the request.
+    form->setManagePassword(QStringLiteral("e2e-other-1"));
     QTRY_VERIFY(rowText(J4).contains(QStringLiteral("Password error!")));
-    QCOMPARE(devices->ap(J4)->info().password, newPassword);
+    QTRY_COMPARE(form->managePassword(), newPassword);
+    for (MAC mac : { J1, J2, J3, J4, J5, A1, V1, V2, V3 })
+        QCOMPARE(devices->ap(mac)->info().password, newPassword);
     QVERIFY(BaseDialog::shownMessages().isEmpty());
+    // The password change's own result, in the report.
+    const QList<OperationLog::Entry> lines = m_window->operationLog()->entries();
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).action, ModifyPassword);
+    QCOMPARE(lines.at(0).result, QStringLiteral("Success"));
+    QCOMPARE(lines.at(1).action, ModifyPassword);
+    QCOMPARE(lines.at(1).result, QStringLiteral("Password error!"));
 
     // The device took the first change: the next scan answers to the new password.
     QVERIFY(scan());
@@ -844,10 +911,160 @@ void TestOperationsE2e::droppedRepliesTimeOut()
         rowText(J3).contains(QStringLiteral("Operation timeout!")), ReplyTimeoutMs + 3000);
     QCOMPARE(devices->ap(J3)->pendingAction(), None);
     QCOMPARE(devices->ap(J3)->status(), Idle);
-    m_window->rowOf(J3)->setChecked(true);
-    QVERIFY(m_window->rowOf(J3)->isChecked());
+    m_window->tableModel()->setChecked(J3, true);
+    QVERIFY(m_window->tableModel()->isChecked(J3));
     QCOMPARE(BaseDialog::shownMessages(), QStringList { "Are you sure to reboot the device?" });
     QTRY_VERIFY(!m_window->progressPanel()->isVisible());
+}
+
+void TestOperationsE2e::batchSummaryNamesTheFailures_data()
+{
+    QTest::addColumn<int>("operation"); // -1: upgrade
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("reboot") << int(Reboot) << "Applied to 0 of 2 devices; 2 Password error!";
+    QTest::newRow("group setting") << int(Settings) << "Applied to 0 of 2 devices; 2 Password error!";
+    QTest::newRow("group password change")
+        << int(PasswordChange) << "Applied to 0 of 2 devices; 2 Password error!";
+    QTest::newRow("upgrade") << -1 << "Applied to 0 of 2 devices; 2 Password error!";
+}
+
+// Every device refuses the password: no "Apply Success!", but once all have answered one
+// summary, and the way to the report.
+void TestOperationsE2e::batchSummaryNamesTheFailures()
+{
+    QFETCH(int, operation);
+    QFETCH(QString, summary);
+    QVERIFY(startSim());
+    QVERIFY(scan());
+    const QString wrong = QStringLiteral("not-the-password");
+    BaseSettingWidget *form = m_window->settingWidget();
+    const QJsonObject base { { QStringLiteral("AuthPassword"), wrong },
+        { QStringLiteral("Action"), QStringLiteral("QuickSetting") } };
+    const QList<MAC> devices = operation == -1 ? QList<MAC> { J1, J2 } : QList<MAC> { J3, J4 };
+    for (MAC mac : devices)
+        clickCell(mac, 1);
+    form->setManagePassword(wrong);
+    BaseDialog::setNextAnswer(1); // the question
+    if (operation == -1)
+        BaseDialog::setNextAnswer(0); // the first step only
+    BaseDialog::setNextAnswer(1); // open the report
+    switch (operation) {
+    case Reboot:
+        button("pushButton_reboot")->click();
+        break;
+    case Settings: {
+        QJsonObject request = base;
+        request.insert(QStringLiteral("Ssid2g"), QStringLiteral("never"));
+        emit form->confirmSetToAp(request, true);
+        break;
+    }
+    case PasswordChange: {
+        QJsonObject request = base;
+        request.insert(QStringLiteral("ModifyPassword"), QStringLiteral("never-taken"));
+        emit form->modifyApPassword(request, true);
+        break;
+    }
+    default:
+        button("pushButton_update")->click();
+        break;
+    }
+    const QString shown = summary + QStringLiteral("\n\nOpen the report to see each device?");
+    QTRY_VERIFY_WITH_TIMEOUT(BaseDialog::shownMessages().contains(shown), ReplyTimeoutMs + 3000);
+    QVERIFY(!BaseDialog::shownMessages().contains(QStringLiteral("Apply Success!")));
+    auto *report = m_window->findChild<OperationReportDialog *>();
+    QVERIFY(report);
+    QTRY_VERIFY(report->isVisible());
+    const QList<OperationLog::Entry> lines = m_window->operationLog()->entries();
+    QCOMPARE(lines.size(), 2);
+    for (const OperationLog::Entry &line : lines) {
+        QVERIFY(devices.contains(line.mac));
+        QCOMPARE(line.result, QStringLiteral("Password error!"));
+    }
+    QTest::qWait(300);
+    QCOMPARE(BaseDialog::shownMessages().count(shown), 1);
+    report->close();
+}
+
+// Every reply comes after the reply wait: the time-outs give way to the successes in the rows,
+// the progress line and the report.
+void TestOperationsE2e::lateRepliesReplaceTimeouts()
+{
+    QVERIFY(startSim());
+    QVERIFY(scan());
+    QVERIFY(m_sim->stop());
+    delete m_sim;
+    m_sim = new ApSimProcess(this);
+    QVERIFY(startSim({ { QStringLiteral("delayMs"), ReplyTimeoutMs + 900 } }));
+    DeviceList *devices = m_window->deviceList();
+    tick({ J3, J4 });
+    m_window->settingWidget()->setManagePassword(Password);
+    button("pushButton_reboot")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rowText(J3).contains(QStringLiteral("Operation timeout!")), ReplyTimeoutMs + 2000);
+    OperationProgressPanel *panel = m_window->progressPanel();
+    QTRY_COMPARE_WITH_TIMEOUT(devices->ap(J3)->status(), Rebooting, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(devices->ap(J4)->status(), Rebooting, 3000);
+    QTRY_VERIFY(!rowText(J3).contains(QStringLiteral("Operation timeout!")));
+    QVERIFY(!rowText(J4).contains(QStringLiteral("Operation timeout!")));
+    // Both count as rebooting again, none as failed.
+    QTRY_COMPARE(panel->text(), QStringLiteral("Rebooting: 0 of 2 done"));
+    const QList<OperationLog::Entry> lines = m_window->operationLog()->entries();
+    QCOMPARE(lines.size(), 2);
+    for (const OperationLog::Entry &line : lines) {
+        QCOMPARE(line.result, QStringLiteral("Success"));
+        QVERIFY(!line.failed);
+    }
+    QVERIFY(m_window->operationLog()->failedDevices(1).isEmpty());
+}
+
+// The user chose to go on to the stable firmware: each later step goes out once the device is
+// back and verified on the step before, with no further question or notice, and the window's
+// mode stays as the user left it.
+void TestOperationsE2e::singleUpgradeContinuesToStable()
+{
+    QVERIFY(startSim());
+    QVERIFY(scan());
+    DeviceList *devices = m_window->deviceList();
+    BaseSettingWidget *form = m_window->settingWidget();
+    QVERIFY(triggerRowAction(J1, QStringLiteral("Update Firmware")));
+    QCOMPARE(BaseDialog::shownMessages(),
+        (QStringList {
+            withChainPlan("Are you sure this device to update firmware?", 100), ContinueQuestion }));
+    QTRY_COMPARE(requests().size(), 1);
+    QVERIFY(m_window->upgradeVerifier()->continuesToStable(J1));
+
+    QVERIFY(
+        waitForEvent(QStringLiteral("back"), J1, 3, 3 * (SilentMs + TransitionMs + 2 * CollectMs + 4000)));
+    QTRY_COMPARE_WITH_TIMEOUT(requests().size(), 3, 5000);
+    QStringList urls;
+    for (const QJsonObject &request : requests()) {
+        QCOMPARE(macList(request), QStringList { text(J1) });
+        urls << request.value(QStringLiteral("json")).toObject().value(QStringLiteral("Url")).toString();
+    }
+    QCOMPARE(urls,
+        (QStringList { QStringLiteral("/firmwares/self/") + ChainT1,
+            QStringLiteral("/firmwares/self/") + ChainT2,
+            QStringLiteral("/firmwares/self/") + ChainStable }));
+    // Each step followed the check of the one before.
+    QStringList report;
+    for (const OperationLog::Entry &line : m_window->operationLog()->entries())
+        report << line.result;
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->upgradeVerifier()->verdict(J1), UpgradeVerifier::Upgraded,
+        TransitionMs + 2 * CollectMs + 5000);
+    report.clear();
+    for (const OperationLog::Entry &line : m_window->operationLog()->entries())
+        report << line.result;
+    QCOMPARE(report,
+        (QStringList { "Success", "Upgraded to svn 200", "Success", "Upgraded to svn 300", "Success",
+            "Upgraded to svn 400" }));
+    QCOMPARE(devices->ap(J1)->info().svn, 400u);
+    QVERIFY(!m_window->upgradeVerifier()->continuesToStable(J1));
+    // Only the first step asked and told; the window stayed in single mode.
+    QCOMPARE(BaseDialog::shownMessages(),
+        (QStringList { withChainPlan("Are you sure this device to update firmware?", 100), ContinueQuestion,
+            QStringLiteral("Apply Success!") }));
+    QVERIFY(!m_window->operations()->isBatchMode());
+    QVERIFY(!form->isGroupSetting());
 }
 
 int main(int argc, char *argv[])

@@ -185,6 +185,77 @@ private slots:
         cycle.stop();
         QVERIFY2(sim.stop(), qPrintable(sim.output()));
     }
+
+    // A device that only announces itself always announces the same firmware, whatever it
+    // runs: its upgrade gets no check, so no "Still on svn" that would always be wrong.
+    void announceOnlyDevicesGetNoVerdict()
+    {
+        QTemporaryDir appDir;
+        const QString folder = appDir.path() + QStringLiteral("/webserver/routes/build_firmwares");
+        QVERIFY(QDir().mkpath(folder));
+        // The identity such a device announces is RQT207A 1148; this file is newer.
+        const QString announced = QStringLiteral("F_RQT207A_a_b_c_d_e_V2.0.1300_f_g_Stable.web");
+        for (const QString &name : { FileName, announced }) {
+            QFile file(folder + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name.toUtf8().repeated(50));
+        }
+        const MAC announcing = 0x024100000001;
+        ApSimProcess sim;
+        QString error;
+        const QJsonObject config { { QStringLiteral("seed"), 4 },
+            { QStringLiteral("defaults"),
+                QJsonObject {
+                    { QStringLiteral("password"), Password }, { QStringLiteral("silentMs"), SilentMs } } },
+            { QStringLiteral("devices"),
+                QJsonArray { device(Fresh, QStringLiteral("10.77.9.1"), QStringLiteral("new")),
+                    QJsonObject { { QStringLiteral("kind"), QStringLiteral("announce") },
+                        { QStringLiteral("mac"), text(announcing) },
+                        { QStringLiteral("ip"), QStringLiteral("10.77.9.5") } } } } };
+        QVERIFY2(sim.start(config, {}, &error), qPrintable(error));
+        FirmwareServer server;
+        server.addFile(QStringLiteral("/firmwares/self/") + FileName, FileName.toUtf8().repeated(50));
+        server.addFile(QStringLiteral("/firmwares/self/") + announced, announced.toUtf8().repeated(50));
+        QVERIFY(server.listen(9001));
+
+        CommunicationCenter *center = CommunicationCenter::instance();
+        FirmwareManager catalogue;
+        catalogue.setApplicationDir(appDir.path());
+        DeviceList devices(center, &catalogue);
+        ScanCycle cycle(center, &devices);
+        cycle.setCollectIntervalMs(CollectMs);
+        FleetOperations operations(&devices, center);
+        QObject::connect(
+            center, &CommunicationCenter::apActionReturn, &operations, &FleetOperations::onApActionReturn);
+        UpgradeVerifier verifier(&devices);
+        verifier.attach(&operations, &cycle);
+        QSignalSpy collected(&cycle, &ScanCycle::collected);
+        QSignalSpy verified(&verifier, &UpgradeVerifier::verified);
+        QSignalSpy accepted(&operations, &FleetOperations::upgradeAccepted);
+        cycle.startScan();
+        QVERIFY(collected.wait(CollectMs + 2000));
+        QCOMPARE(devices.currentAps().keys(), (QList<MAC> { Fresh, announcing }));
+        QVERIFY(!devices.isLatest(announcing));
+
+        const OperationTargets both(&devices, { { Fresh, announcing }, true, InvalidMac });
+        QCOMPARE(operations.upgradeSelected(both, Password).devices, (QList<MAC> { Fresh, announcing }));
+        QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 2, 8000);
+        QVERIFY(verifier.isPending(Fresh));
+        QVERIFY(!verifier.isPending(announcing));
+        QTRY_COMPARE_WITH_TIMEOUT(verified.size(), 1, TransitionMs + 3 * CollectMs + 6000);
+        QCOMPARE(verifier.text(Fresh), QStringLiteral("Upgraded to svn 1300"));
+        // Later scans find it announcing the same identity; still no verdict.
+        collected.clear();
+        cycle.rescanNow();
+        QVERIFY(collected.wait(CollectMs + 2000));
+        QCOMPARE(devices.ap(announcing)->info().svn, 1148u);
+        QCOMPARE(verified.size(), 1);
+        QCOMPARE(verifier.verdict(announcing), UpgradeVerifier::Pending);
+        QVERIFY(verifier.text(announcing).isEmpty());
+
+        cycle.stop();
+        QVERIFY2(sim.stop(), qPrintable(sim.output()));
+    }
 };
 
 int main(int argc, char *argv[])

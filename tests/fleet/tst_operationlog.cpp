@@ -176,7 +176,8 @@ private slots:
         Fleet fleet;
         // J4 is on step 1 of RQT203A; the others need one file at most.
         QCOMPARE(UpgradePlan::transitionPlans(&fleet.devices, { J2, J4, J3, V1, J5, V3 }),
-            QString::fromUtf8("RQT203A: Upgrade plan: svn 200 → svn 201 (transition 2) → svn 300 (stable)"));
+            QString::fromUtf8("RQT203A: Upgrade plan: svn 200 → svn 201 (transition 2) → svn 300 (stable)\n"
+                              "Sent now: svn 201 (transition 2)"));
         QCOMPARE(UpgradePlan::transitionPlans(&fleet.devices, { J2, V1 }), QString());
     }
 
@@ -299,7 +300,8 @@ private slots:
         QFETCH(quint32, comesBackOn);
         Fleet fleet;
         UpgradeVerifier verifier(&fleet.devices);
-        verifier.setContinueToStable(continueOn);
+        verifier.setContinueToStable(J4, continueOn);
+        verifier.setContinueToStable(J2, true); // another device's choice is its own
         QSignalSpy next(&verifier, &UpgradeVerifier::nextStepWanted);
         verifier.expect(J4, from, QStringLiteral("RQT203A"), to);
         QTest::qWait(kTransitionMs + 10);
@@ -307,6 +309,72 @@ private slots:
         rescanWith(fleet, J4, comesBackOn);
         QVERIFY(!verifier.isPending(J4));
         QTEST(next.size() == 1, "nextStep");
+        // The chain goes on while the device keeps coming back on the step it was sent; a device
+        // that stays away is judged again when it is back.
+        QCOMPARE(verifier.continuesToStable(J4), next.size() == 1 || comesBackOn == 0);
+    }
+
+    // An announce-only device always announces the same firmware: no check could tell.
+    void announceOnlyDevicesGetNoCheck()
+    {
+        Fleet fleet;
+        UpgradeVerifier verifier(&fleet.devices);
+        verifier.setContinueToStable(J6, true);
+        verifier.expect(J6, 1000, QStringLiteral("RQT207A"), 1148);
+        QVERIFY(!verifier.isPending(J6));
+        QCOMPARE(verifier.pendingCount(), 0);
+        QVERIFY(!verifier.continuesToStable(J6));
+        QTest::qWait(kTransitionMs + 10);
+        verifier.onScanStarted();
+        rescanWith(fleet, J6, 1000);
+        QCOMPARE(verifier.verdict(J6), UpgradeVerifier::Pending);
+    }
+
+    // "Not seen since the upgrade" is revised when the device comes back; the report's line
+    // is replaced.
+    void notSeenIsRevised()
+    {
+        Fleet fleet;
+        UpgradeVerifier verifier(&fleet.devices);
+        OperationLog log(&fleet.devices);
+        log.attach(nullptr, &verifier);
+        log.addOperation(RemoteUpgradeFW, { J2 });
+        log.addResult(J2, RemoteUpgradeFW, Success);
+        QSignalSpy verified(&verifier, &UpgradeVerifier::verified);
+        verifier.setContinueToStable(J4, true);
+        verifier.expect(J2, 1100, QStringLiteral("RQT201A"), 1148);
+        verifier.expect(J4, 200, QStringLiteral("RQT203A"), 201);
+        QSignalSpy next(&verifier, &UpgradeVerifier::nextStepWanted);
+        QTest::qWait(kTransitionMs + 10);
+        verifier.onScanStarted();
+        fleet.devices.prepareRebuild();
+        fleet.devices.rebuildFrom({ { J1, jsonDevice(J1, QStringLiteral("RQT201A"), 1148) } }, {});
+        QCOMPARE(verified.size(), 2);
+        QCOMPARE(verifier.verdict(J2), UpgradeVerifier::NotSeen);
+        QCOMPARE(log.entries().size(), 2);
+        QCOMPARE(log.entries().at(1).result, QStringLiteral("Not seen since the upgrade"));
+        QVERIFY(verifier.continuesToStable(J4));
+
+        // Back, on the file it was sent.
+        QMap<MAC, APInfo> json;
+        json.insert(J2, jsonDevice(J2, QStringLiteral("RQT201A"), 1148));
+        json.insert(J4, jsonDevice(J4, QStringLiteral("RQT203A"), 201));
+        verifier.onScanStarted();
+        fleet.devices.prepareRebuild();
+        fleet.devices.rebuildFrom(json, {});
+        QCOMPARE(verified.size(), 4);
+        QCOMPARE(verifier.verdict(J2), UpgradeVerifier::Upgraded);
+        QCOMPARE(verifier.text(J2), QStringLiteral("Upgraded to svn 1148"));
+        QCOMPARE(log.entries().size(), 2);
+        QCOMPARE(log.entries().at(1).result, QStringLiteral("Upgraded to svn 1148"));
+        QVERIFY(!log.entries().at(1).failed);
+        // A device the user sent on goes on from there.
+        QCOMPARE(next.size(), 1);
+        QCOMPARE(next.at(0).at(0).value<MAC>(), J4);
+        // Judged once more only after another "not seen".
+        fleet.devices.prepareRebuild();
+        fleet.devices.rebuildFrom(json, {});
+        QCOMPARE(verified.size(), 4);
     }
 
     void logTakesTheVerdicts()

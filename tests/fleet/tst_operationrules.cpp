@@ -55,7 +55,7 @@ private slots:
         const MacList all { V5, J6, J5, J4, J3, J2, J1, V1, V2, V3, V4, Unlisted };
         QTest::newRow("group, everything ticked")
             << all << true << J2 << MacList { J1, J6 } << MacList { J2, J3, J4, J5 }
-            << MacList { V1, V2, V3, V4, V5 } << true << true << true;
+            << MacList { V1, V3, V4, V5 } << true << true << true;
         QTest::newRow("group, ticked twice and out of order")
             << MacList { J3, J1, J2, J1 } << true << InvalidMac << MacList { J1 } << MacList { J2, J3 }
             << MacList {} << true << true << true;
@@ -72,10 +72,11 @@ private slots:
             << false;
         QTest::newRow("single, form empty") << MacList { J1 } << false << InvalidMac << MacList {}
                                             << MacList {} << MacList {} << true << false << true;
-        // Supported, yet no operation target: the only latest device is a version-1 one.
+        // Supported, yet no operation target: the only latest device is a version-1 one. It has
+        // reported the newest firmware itself, so an upgrade leaves it out too.
         QTest::newRow("group, only a latest version-1 device")
-            << MacList { V2 } << true << InvalidMac << MacList {} << MacList {} << MacList { V2 } << true
-            << false << false;
+            << MacList { V2 } << true << InvalidMac << MacList {} << MacList {} << MacList {} << true << false
+            << false;
         QTest::newRow("group, only version-1 devices to upgrade")
             << MacList { V3, V1 } << true << InvalidMac << MacList {} << MacList {} << MacList { V1, V3 }
             << false << true << false;
@@ -119,19 +120,24 @@ private slots:
         QCOMPARE(requests.at(1).firmware.md5, fleet.md5s.value(stableFile()));
         QCOMPARE(requests.at(1).firmware.svn, 1148u);
 
-        // Every version-1 device on its own, by address text ("127.0.0.12" < "127.0.0.9"), a
-        // shared address in MAC order.
+        // Every version-1 device on its own; none where two listed devices share the address
+        // (V1 and V5 at 127.0.0.12): the notice names no MAC.
         const auto notices = plan.version1Notices();
-        QCOMPARE(notices.size(), 3);
-        QCOMPARE(notices.at(0).mac, V1);
-        QCOMPARE(notices.at(1).mac, V5);
-        QCOMPARE(notices.at(2).mac, V4);
-        QCOMPARE(notices.at(2).address, QStringLiteral("127.0.0.9"));
-        for (const auto &notice : notices)
-            QCOMPARE(notice.path, QStringLiteral("/firmwares/self/") + stableFile());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.at(0).mac, V4);
+        QCOMPARE(notices.at(0).address, QStringLiteral("127.0.0.9"));
+        QCOMPARE(notices.at(0).path, QStringLiteral("/firmwares/self/") + stableFile());
+        QCOMPARE(plan.addressConflicts(), MacList({ V1, V5 }));
 
-        // No file: V2 is on the only file there is, V3 has no identity, J5 no catalogue entry.
-        QCOMPARE(plan.withoutFirmware(), MacList({ V2, V3, J5 }));
+        // No file: V3 has no identity, J5 no catalogue entry. V2 reported the only file there is
+        // and is not a target at all.
+        QCOMPARE(plan.withoutFirmware(), MacList({ V3, J5 }));
+        const QList<OperationTargets::LeftOut> leftOut { { V1, OperationTargets::AddressConflict },
+            { V3, OperationTargets::IdentityUnknown }, { V5, OperationTargets::AddressConflict },
+            { J5, OperationTargets::NoFirmware } };
+        QCOMPARE(plan.leftOut(), leftOut);
+        QCOMPARE(targets.upgradeLeftOut(true),
+            QList<OperationTargets::LeftOut>({ { V2, OperationTargets::AlreadyLatest } }));
     }
 
     void remembersIdentityOfSilentVersion1Device()

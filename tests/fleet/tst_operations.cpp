@@ -11,6 +11,7 @@
 #include "operationlog.h"
 #include "operationprogress.h"
 #include "operationrequests.h"
+#include "scancycle.h"
 #include "upgradeverifier.h"
 #include "version1codec.h"
 
@@ -162,8 +163,12 @@ private slots:
         const auto outcome = b.operations.rebootSelected(b.ticked({ J2, J6, V2, J1 }), QStringLiteral("pw"));
         QCOMPARE(outcome.status, FleetOperations::Sent);
         QCOMPARE(outcome.devices, MacList({ J1, J6 }));
-        QVERIFY(outcome.applySuccessNow);
+        // A batch tells how it went once every device has its result (batchFinished).
+        QVERIFY(!outcome.applySuccessNow);
         QVERIFY(b.operations.isBatchMode());
+        const QList<OperationTargets::LeftOut> excluded { { J2, OperationTargets::NotOnLatestFirmware },
+            { V2, OperationTargets::Version1Device } };
+        QCOMPARE(outcome.excluded, excluded);
 
         // Busy at once, but the reply wait starts only when the request has left.
         QCOMPARE(b.ap(J1)->pendingAction(), RebootSystem);
@@ -304,18 +309,37 @@ private slots:
         Bench b;
         QVERIFY(b.ready);
         const QString j1Password = b.fleet.password(J1);
+        OperationLog log(&b.fleet.devices);
+        log.attach(&b.operations, nullptr);
         const auto outcome = b.operations.upgradeSelected(
             b.ticked({ J1, J2, J3, J4, J5, V1, V2, V3, V4, V5 }), QStringLiteral("pw"));
         QCOMPARE(outcome.status, FleetOperations::Sent);
-        QCOMPARE(outcome.requests, 5);
-        QCOMPARE(outcome.devices, MacList({ V1, V5, V4, J4, J2, J3 }));
-        QCOMPARE(outcome.leftOut, MacList({ V2, V3, J5 }));
+        QCOMPARE(outcome.requests, 3);
+        // V1 and V5 answer at one address: a notice there (it names no MAC) could reach either,
+        // so neither gets one. V2 reported the newest firmware itself.
+        QCOMPARE(outcome.devices, MacList({ V4, J4, J2, J3 }));
+        QCOMPARE(outcome.leftOut, MacList({ V3, J5, V1, V5 }));
+        const QList<OperationTargets::LeftOut> excluded { { J1, OperationTargets::AlreadyLatest },
+            { V2, OperationTargets::AlreadyLatest }, { V1, OperationTargets::AddressConflict },
+            { V3, OperationTargets::IdentityUnknown }, { V5, OperationTargets::AddressConflict },
+            { J5, OperationTargets::NoFirmware } };
+        QCOMPARE(outcome.excluded, excluded);
+        // The report names each of them with its reason.
+        QStringList lines;
+        for (const OperationLog::Entry &entry : log.entries())
+            lines << macToString(entry.mac, QStringLiteral(":"), true) + QLatin1Char(' ') + entry.result;
+        QCOMPARE(lines,
+            QStringList({ "0A:00:00:00:00:01 The firmware is latest version!",
+                "0B:00:00:00:00:12 The firmware is latest version!",
+                "0B:00:00:00:00:11 Address conflict: another device uses the same address",
+                "0B:00:00:00:00:13 Its firmware is not known yet",
+                "0B:00:00:00:00:15 Address conflict: another device uses the same address",
+                "0A:00:00:00:00:05 No firmware file for its model" }));
 
         const QString stable = QStringLiteral("/firmwares/self/") + stableFile();
-        QCOMPARE(at12.nextCommandText(Version1Codec::UpgradeNotify),
+        QCOMPARE(at9.nextCommandText(Version1Codec::UpgradeNotify),
             QLatin1Char(':') + QStringLiteral("9001") + stable);
-        QCOMPARE(at12.nextCommandText(Version1Codec::UpgradeNotify), QStringLiteral(":9001") + stable);
-        QCOMPARE(at9.nextCommandText(Version1Codec::UpgradeNotify), QStringLiteral(":9001") + stable);
+        QVERIFY(at12.next(300).isEmpty());
         const QJsonObject first = group.nextRequest();
         QCOMPARE(first,
             OperationRequests::upgrade(QStringLiteral("pw"),
@@ -330,14 +354,14 @@ private slots:
         // Passwords go to the JSON targets only; a batch upgrade writes no other record.
         QCOMPARE(b.fleet.password(J2), QStringLiteral("pw"));
         QCOMPARE(b.fleet.password(J1), j1Password);
-        QCOMPARE(b.fleet.password(V1), j1Password);
+        QCOMPARE(b.fleet.password(V4), j1Password);
 
         // The identity of the new file counts once the device has confirmed.
-        const auto before = b.fleet.devices.knownIdentity(V1);
+        const auto before = b.fleet.devices.knownIdentity(V4);
         QCOMPARE(before, qMakePair(QStringLiteral("RQT201A"), 1000u));
-        b.operations.onApActionReturn(V1, RemoteUpgradeFW, Success);
-        QCOMPARE(b.fleet.devices.knownIdentity(V1), qMakePair(QStringLiteral("RQT201A"), 1148u));
-        QCOMPARE(b.ap(V1)->status(), Upgrading);
+        b.operations.onApActionReturn(V4, RemoteUpgradeFW, Success);
+        QCOMPARE(b.fleet.devices.knownIdentity(V4), qMakePair(QStringLiteral("RQT201A"), 1148u));
+        QCOMPARE(b.ap(V4)->status(), Upgrading);
     }
 
     void batchUpgradeWithoutAnyFile()
@@ -354,25 +378,30 @@ private slots:
     {
         DeviceSocket group;
         QVERIFY(group.joinJsonGroup());
-        DeviceSocket at12;
-        QVERIFY(at12.listenOn(QStringLiteral("127.0.0.12")));
+        DeviceSocket at9;
+        QVERIFY(at9.listenOn(QStringLiteral("127.0.0.9")));
         Bench b;
         QVERIFY(b.ready);
         const QString original = b.fleet.password(J1);
 
         QCOMPARE(b.operations.upgrade(J1, QStringLiteral("pw")).status, FleetOperations::AlreadyLatest);
+        QCOMPARE(b.operations.upgrade(V2, QStringLiteral("pw")).status, FleetOperations::AlreadyLatest);
         QCOMPARE(b.operations.upgrade(J5, QStringLiteral("pw")).status, FleetOperations::NoFirmware);
+        const auto conflict = b.operations.upgrade(V1, QStringLiteral("pw"));
+        QCOMPARE(conflict.status, FleetOperations::NoFirmware);
+        QCOMPARE(conflict.excluded,
+            QList<OperationTargets::LeftOut>({ { V1, OperationTargets::AddressConflict } }));
         QCOMPARE(b.operations.upgrade(Unlisted, QStringLiteral("pw")).status, FleetOperations::NotListed);
         QCOMPARE(b.center.pendingSends(), 0);
 
         // A version-1 device: the one-device text, no password anywhere.
-        auto outcome = b.operations.upgrade(V1, QStringLiteral("pw"));
+        auto outcome = b.operations.upgrade(V4, QStringLiteral("pw"));
         QCOMPARE(outcome.status, FleetOperations::Sent);
         QVERIFY(!outcome.applySuccessNow);
         QVERIFY(!b.operations.isBatchMode());
-        QCOMPARE(at12.nextCommandText(Version1Codec::UpgradeNotify),
+        QCOMPARE(at9.nextCommandText(Version1Codec::UpgradeNotify),
             QStringLiteral("9001:/firmwares/self/") + stableFile());
-        QCOMPARE(b.fleet.password(V1), original);
+        QCOMPARE(b.fleet.password(V4), original);
         QCOMPARE(b.fleet.password(J1), original);
 
         outcome = b.operations.upgrade(J4, QStringLiteral("pw"));
@@ -382,7 +411,7 @@ private slots:
                 QStringLiteral("/firmwares/self/") + transition2File(), b.fleet.md5s.value(transition2File()),
                 { J4 }));
         QCOMPARE(b.fleet.password(J1), QStringLiteral("pw"));
-        QCOMPARE(b.fleet.password(V1), QStringLiteral("pw"));
+        QCOMPARE(b.fleet.password(V4), QStringLiteral("pw"));
     }
 
     // An upgrade asks whether the server can serve before its first request; a refusal sends
@@ -496,7 +525,7 @@ private slots:
                                       : b.operations.restoreSelected(b.ticked({ J1 }), "pw"))
             : (action == RebootSystem ? b.operations.reboot(J1, "pw") : b.operations.restore(J1, "pw"));
         QCOMPARE(outcome.status, FleetOperations::Sent);
-        QCOMPARE(outcome.applySuccessNow, batch);
+        QVERIFY(!outcome.applySuccessNow);
 
         b.operations.onApActionReturn(J1, action, result);
         QCOMPARE(finished.size(), 1);
@@ -535,7 +564,7 @@ private slots:
             { "WlanKey5g", "" }, { "APName", "" }, { "Action", "QuickSetting" } };
         outcome = b.operations.applySettings(many, true, b.ticked({ J6, J2, J1 }), QStringLiteral("pw2"));
         QCOMPARE(outcome.devices, MacList({ J1, J6 }));
-        QVERIFY(outcome.applySuccessNow);
+        QVERIFY(!outcome.applySuccessNow);
         QCOMPARE(requestMacs(group.nextRequest()), MacList({ J1, J6 }));
         QCOMPARE(b.ap(J6)->info().ssid2g, QStringLiteral("lobby"));
         QCOMPARE(b.ap(J6)->info().channel2g, 6);
@@ -570,6 +599,173 @@ private slots:
         const auto counts = allDone.at(0).at(0).value<OperationProgress::Counts>();
         QCOMPARE(counts.done, 1);
         QCOMPARE(counts.failed, 1);
+    }
+
+    // A batch says how it went once every device has its result: "Apply Success!" only when
+    // each succeeded, otherwise a summary with the failures by kind.
+    void batchSummary_data()
+    {
+        QTest::addColumn<int>("j1"); // J1's reply; -1: none (its wait runs out)
+        QTest::addColumn<bool>("allSucceeded");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("all well") << int(Success) << true << "Applied to 2 of 2 devices";
+        QTest::newRow("refused") << int(PasswordError) << false
+                                 << "Applied to 1 of 2 devices; 1 Password error!";
+        QTest::newRow("silent") << -1 << false << "Applied to 1 of 2 devices; 1 Operation timeout!";
+    }
+
+    void batchSummary()
+    {
+        QFETCH(int, j1);
+        Bench b;
+        QVERIFY(b.ready);
+        qRegisterMetaType<FleetOperations::BatchSummary>();
+        QSignalSpy finished(&b.operations, &FleetOperations::batchFinished);
+        QSignalSpy perDevice(&b.operations, &FleetOperations::deviceActionFinished);
+        // J6 never answers: its part ends when the request has left.
+        QCOMPARE(b.operations.rebootSelected(b.ticked({ J1, J6 }), QStringLiteral("pw")).status,
+            FleetOperations::Sent);
+        QTRY_VERIFY(!b.ap(J1)->isAwaitingWrite());
+        QCOMPARE(finished.size(), 0);
+        if (j1 >= 0)
+            b.operations.onApActionReturn(J1, RebootSystem, ActionResult(j1));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kReplyMs * 5);
+        const auto summary = finished.at(0).at(0).value<FleetOperations::BatchSummary>();
+        QCOMPARE(summary.action, RebootSystem);
+        QCOMPARE(summary.total, 2);
+        QTEST(summary.allSucceeded(), "allSucceeded");
+        QTEST(summary.text(), "text");
+        // No notice per device in a batch.
+        for (const auto &args : perDevice)
+            QVERIFY(!args.at(3).toBool());
+        QTest::qWait(kReplyMs);
+        QCOMPARE(finished.size(), 1);
+    }
+
+    // A success after the reply wait: the device did it after all. The time-out is replaced in
+    // the progress and the report, and the upgrade is checked as any other.
+    void lateSuccessReplacesTheTimeout()
+    {
+        Bench b;
+        QVERIFY(b.ready);
+        OperationLog log(&b.fleet.devices);
+        UpgradeVerifier verifier(&b.fleet.devices);
+        log.attach(&b.operations, &verifier);
+        verifier.attach(&b.operations, nullptr);
+        const auto outcome = b.operations.upgradeSelected(b.ticked({ J2, J3 }), QStringLiteral("pw"));
+        QCOMPARE(outcome.devices, MacList({ J2, J3 }));
+        b.operations.onApActionReturn(J2, RemoteUpgradeFW, Success);
+        QTRY_COMPARE_WITH_TIMEOUT(b.operations.progress()->counts(RemoteUpgradeFW).failed, 1, kReplyMs * 5);
+        QCOMPARE(log.entries().size(), 2);
+        QCOMPARE(log.entries().at(1).result, QStringLiteral("Operation timeout!"));
+        QVERIFY(!verifier.isPending(J3));
+
+        QSignalSpy changed(&log, &OperationLog::entryChanged);
+        b.operations.onApActionReturn(J3, RemoteUpgradeFW, Success);
+        const OperationProgress::Counts counts = b.operations.progress()->counts(RemoteUpgradeFW);
+        QCOMPARE(counts.failed, 0);
+        QCOMPARE(counts.busy(), 2); // both upgrade now
+        QCOMPARE(b.ap(J3)->status(), Upgrading);
+        QCOMPARE(log.entries().size(), 2);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(log.entries().at(1).mac, J3);
+        QCOMPARE(log.entries().at(1).result, QStringLiteral("Success"));
+        QVERIFY(!log.entries().at(1).failed);
+        QVERIFY(log.failedDevices(1).isEmpty());
+        QVERIFY(verifier.isPending(J3));
+        // The check's verdict comes after, and stands over both.
+        verifier.onScanStarted(); // before the transition period is over: does not count
+        QVERIFY(verifier.isPending(J3));
+    }
+
+    // A password change is answered as a "QuickSetting": its results are the password change's.
+    // When none of its devices takes the new password, every record gets its old one back.
+    void passwordChangeResults_data()
+    {
+        QTest::addColumn<int>("j1"); // J1's reply; -1: none
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<bool>("reachedNone");
+        QTest::newRow("taken") << int(Success) << "Success" << false;
+        QTest::newRow("refused") << int(PasswordError) << "Password error!" << true;
+        QTest::newRow("no answer") << -1 << "Operation timeout!" << true;
+    }
+
+    void passwordChangeResults()
+    {
+        QFETCH(int, j1);
+        QFETCH(bool, reachedNone);
+        Bench b;
+        QVERIFY(b.ready);
+        OperationLog log(&b.fleet.devices);
+        log.attach(&b.operations, nullptr);
+        b.fleet.devices.setPasswordOfAll(QStringLiteral("old"));
+        b.ap(J3)->setPassword(QStringLiteral("j3's"));
+        QSignalSpy none(&b.operations, &FleetOperations::passwordChangeReachedNoDevice);
+        const QJsonObject change { { "AuthPassword", "old" }, { "ModifyPassword", "new" },
+            { "Action", "QuickSetting" } };
+        QCOMPARE(b.operations.changePassword(change, false, b.form(J1)).devices, MacList { J1 });
+        QTRY_VERIFY(!b.ap(J1)->isAwaitingWrite());
+        if (j1 >= 0)
+            b.operations.onApActionReturn(J1, QuickSetting, ActionResult(j1));
+        QTRY_COMPARE_WITH_TIMEOUT(log.entries().size(), 1, kReplyMs * 5);
+        QCOMPARE(log.entries().at(0).action, ModifyPassword);
+        QTEST(log.entries().at(0).result, "logged");
+        QCOMPARE(none.size(), reachedNone ? 1 : 0);
+        if (reachedNone) {
+            QCOMPARE(none.at(0).at(0).toString(), QStringLiteral("new"));
+            QCOMPARE(none.at(0).at(1).toString(), QStringLiteral("old"));
+        }
+        for (MAC mac : b.fleet.devices.currentAps().keys()) {
+            const QString expected = !reachedNone ? QStringLiteral("new")
+                : mac == J3                       ? QStringLiteral("j3's")
+                                                  : QStringLiteral("old");
+            QCOMPARE(b.fleet.password(mac), expected);
+        }
+        if (j1 == -1) {
+            // It did take it after all.
+            b.operations.onApActionReturn(J1, QuickSetting, Success);
+            QCOMPARE(b.fleet.password(J1), QStringLiteral("new"));
+            QCOMPARE(log.entries().size(), 1);
+            QCOMPARE(log.entries().at(0).result, QStringLiteral("Success"));
+        }
+
+        // A change that reaches nobody at all says so too.
+        none.clear();
+        QCOMPARE(b.operations.changePassword(change, true, b.ticked({ J2 })).status,
+            FleetOperations::NothingToSend);
+        QCOMPARE(none.size(), 1);
+    }
+
+    // A check that falls due while the cycle's own rescan is coming soon waits for it instead
+    // of starting one of its own.
+    void dueCheckWaitsForTheComingScan()
+    {
+        Bench b;
+        QVERIFY(b.ready);
+        ScanCycle cycle(&b.center, &b.fleet.devices);
+        cycle.setCollectIntervalMs(200);
+        cycle.setRescanIntervalMs(2500);
+        UpgradeVerifier verifier(&b.fleet.devices);
+        verifier.attach(nullptr, &cycle);
+        QSignalSpy wanted(&verifier, &UpgradeVerifier::scanWanted);
+        QSignalSpy rescans(&cycle, &ScanCycle::rescanStarted);
+        QSignalSpy verified(&verifier, &UpgradeVerifier::verified);
+        QSignalSpy collected(&cycle, &ScanCycle::collected);
+        cycle.startScan();
+        QVERIFY(collected.wait(2000));
+        QElapsedTimer sinceCollected;
+        sinceCollected.start();
+        AP::setTransitionTimeMs(300);
+        verifier.expect(J2, 1100, QStringLiteral("RQT201A"), 1148);
+        AP::setTransitionTimeMs(kTransitionMs);
+        QVERIFY(rescans.wait(4000));
+        QVERIFY2(sinceCollected.elapsed() >= 2000, qPrintable(QString::number(sinceCollected.elapsed())));
+        QCOMPARE(wanted.size(), 0);
+        QVERIFY(collected.wait(2000));
+        // Nobody answers in this namespace: the check's verdict comes from the cycle's scan.
+        QCOMPARE(verified.size(), 1);
+        QCOMPARE(verified.at(0).at(1).value<UpgradeVerifier::Verdict>(), UpgradeVerifier::NotSeen);
+        cycle.stop();
     }
 };
 

@@ -4,19 +4,20 @@
 //
 // Constructing the window opens the communication center's sockets and starts the web server,
 // so the test runs in a network namespace of its own (it re-runs itself under unshare -n).
+#include "ap.h"
 #include "apinfo.h"
 #include "applicationidentity.h"
 #include "basedialog.h"
 #include "clippedtexts.h"
 #include "devicelist.h"
+#include "devicetablemodel.h"
+#include "devicetableview.h"
 #include "mac.h"
 #include "mainwidget.h"
 #include "metatypes.h"
 #include "privatenetwork.h"
 #include "resourceinit.h"
-#include "rowattribute.h"
 #include "scancycle.h"
-#include "tablewidget.h"
 #include "translatormanager.h"
 #include "webprocess.h"
 #include "windowedges.h"
@@ -84,14 +85,17 @@ QMap<MAC, APInfo> version1Devices()
 }
 
 // Texts the table shows for a row: the channel cell and the update button (when it has one).
-QString channelText(const TableWidget *table, int row)
+QString channelText(const DeviceTableView *table, int row)
 {
-    return table->item(row, TableWidget::ChannelColumn)->text();
+    return table->model()->index(row, DeviceTableModel::ChannelColumn).data().toString();
 }
 
-QString buttonText(const TableWidget *table, int row)
+QString buttonText(const DeviceTableView *table, int row)
 {
-    return table->item(row, TableWidget::InfoColumn)->data(TableWidget::UpdateButtonTextRole).toString();
+    return table->model()
+        ->index(row, DeviceTableModel::InfoColumn)
+        .data(DeviceTableModel::UpdateButtonTextRole)
+        .toString();
 }
 
 } // namespace
@@ -189,7 +193,7 @@ void TestMainWidget::initTestCase()
     // Rows of every kind, listed the way a collect pass lists them.
     m_window->deviceList()->rebuildFrom(jsonDevices(), version1Devices());
     emit m_window->scanCycle()->collected(false);
-    QCOMPARE(m_window->tableWidget()->rowCount(), 4);
+    QCOMPARE(m_window->tableView()->model()->rowCount(), 4);
 }
 
 void TestMainWidget::cleanupTestCase()
@@ -233,7 +237,7 @@ void TestMainWidget::columnWidthRule()
 
 void TestMainWidget::windowLaysOutColumnsOnResize()
 {
-    TableWidget *table = m_window->tableWidget();
+    DeviceTableView *table = m_window->tableView();
     // Grow the window until the table is 880 px wide.
     m_window->resize(m_window->width() + 880 - table->width(), m_window->height());
     QTRY_COMPARE(table->width(), 880);
@@ -252,7 +256,7 @@ void TestMainWidget::windowLaysOutColumnsOnResize()
 // keeps back for the scroll bar, so it is at least its width and ends at the viewport's edge.
 void TestMainWidget::verifyColumns(const QVector<int> &widths)
 {
-    TableWidget *table = m_window->tableWidget();
+    DeviceTableView *table = m_window->tableView();
     int total = 0;
     for (int column = 0; column < 7; ++column) {
         QCOMPARE(table->columnWidth(column), widths.at(column));
@@ -431,28 +435,40 @@ void TestMainWidget::languageSwitchReachesEverything()
     QCOMPARE(child<QCheckBox>("checkBox_checkAll")->text(), tr("Check All"));
     QCOMPARE(child<QLabel>("label_title")->text(), tr("Tavrinel of fast version"));
 
-    TableWidget *table = m_window->tableWidget();
+    DeviceTableView *table = m_window->tableView();
     const QStringList header { QStringLiteral("ID"), QString(), tr("AP Name"), QStringLiteral("IP"),
         QStringLiteral("MAC"), tr("Channel"), tr("Client"), tr("Device Info") };
     for (int column = 0; column < 8; ++column)
-        QCOMPARE(table->horizontalHeaderItem(column)->text(), header.at(column));
+        QCOMPARE(table->model()->headerData(column, Qt::Horizontal).toString(), header.at(column));
 
     // Every row: "Auto" for channel 0, the update button's text where the row has one.
     int autoCells = 0;
     int buttons = 0;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const MAC mac = macFromString(table->item(row, TableWidget::MacColumn)->text());
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        const MAC mac = table->macAt(row);
         const APInfo info = m_window->deviceList()->ap(mac)->info();
         if (info.channel2g == 0) {
             QVERIFY2(channelText(table, row).startsWith(tr("Auto")), qPrintable(channelText(table, row)));
             ++autoCells;
         }
-        if (m_window->rowOf(mac)->hasUpdateButton()) {
+        if (m_window->tableModel()->hasUpdateButton(mac)) {
             QCOMPARE(buttonText(table, row), tr("Update Firmware"));
             ++buttons;
         }
     }
     QCOMPARE(autoCells, 2); // the JSON device on channel 0 and the version-1 device
+
+    // A failed row names its failure in the language now in force, though the list was made
+    // before the switch.
+    const QSharedPointer<AP> failed = m_window->deviceList()->ap(table->macAt(0));
+    if (failed->lastResult() == Success) {
+        failed->startAction(QuickSetting);
+        failed->onAPReturnAction(QuickSetting, PasswordError);
+    }
+    QCOMPARE(table->model()->index(0, DeviceTableModel::NameColumn).data(Qt::ToolTipRole).toString(),
+        tr("Password error!"));
+    QCOMPARE(table->model()->index(0, DeviceTableModel::CheckColumn).data(Qt::AccessibleTextRole).toString(),
+        tr("Select %1").arg(table->model()->index(0, DeviceTableModel::NameColumn).data().toString()));
     QVERIFY(buttons >= 2);
     QCOMPARE(channelText(table, 0), tr("Auto") + QStringLiteral("/") + tr("Auto"));
 

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTranslator>
 #include <QtTest>
 
 using namespace norvex::regist;
@@ -99,11 +100,46 @@ private slots:
                 QStringLiteral("The report could not be written to %1.")
                     .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("no/such/ops.csv")))) });
 
-        auto *continueBox = dialog.findChild<QCheckBox *>(QStringLiteral("checkBox_continue"));
-        QVERIFY(continueBox);
-        QVERIFY(!verifier.continueToStable());
-        continueBox->setChecked(true);
-        QVERIFY(verifier.continueToStable());
+        // Going on to the stable firmware is chosen when an upgrade is confirmed, not here.
+        QVERIFY(!dialog.findChild<QCheckBox *>());
+    }
+
+    // The actions and results follow the language, for lines added before and after a switch;
+    // a late success replaces its time-out.
+    void textsFollowTheLanguage()
+    {
+        const QString bin = qEnvironmentVariable("TAVRINEL_BIN_DIR", QCoreApplication::applicationDirPath());
+        QTranslator chinese;
+        QVERIFY2(
+            chinese.load(QStringLiteral("Skeldra_zh_CN"), QDir(bin).filePath(QStringLiteral("translations"))),
+            "build the translations first");
+        DeviceList devices(nullptr, nullptr);
+        OperationLog log(&devices);
+        log.addOperation(RebootSystem, { A, B });
+        log.addResult(A, RebootSystem, Timeout);
+        log.addLeftOut(RebootSystem, { { C, OperationTargets::NotOnLatestFirmware } });
+        OperationReportDialog dialog(&log, nullptr);
+        auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("tableWidget_report"));
+        QCOMPARE(table->item(0, 5)->text(), QStringLiteral("Operation timeout!"));
+
+        QCoreApplication::installTranslator(&chinese);
+        QTRY_COMPARE(table->item(0, 4)->text(), QObject::tr("Reboot"));
+        QVERIFY(table->item(0, 4)->text() != QStringLiteral("Reboot"));
+        QCOMPARE(table->item(0, 5)->text(), QObject::tr("Operation timeout!"));
+        QVERIFY(table->item(0, 5)->text() != QStringLiteral("Operation timeout!"));
+        QCOMPARE(table->item(1, 5)->text(), QObject::tr("Not on the latest firmware"));
+        log.addResult(B, RebootSystem, PasswordError);
+        QCOMPARE(table->item(2, 5)->text(), QObject::tr("Password error!"));
+        QVERIFY(table->item(2, 5)->text() != QStringLiteral("Password error!"));
+
+        log.addResult(A, RebootSystem, Success);
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->item(0, 5)->text(), QObject::tr("Success"));
+        QCOMPARE(table->item(0, 5)->foreground().color(), table->item(1, 0)->foreground().color());
+
+        QCoreApplication::removeTranslator(&chinese);
+        QTRY_COMPARE(table->item(0, 4)->text(), QStringLiteral("Reboot"));
+        QCOMPARE(table->item(2, 5)->text(), QStringLiteral("Password error!"));
     }
 };
 

@@ -15,10 +15,10 @@
 #include "basedialog.h"
 #include "basesettingwidget.h"
 #include "changepassworddialog.h"
+#include "devicetableview.h"
 #include "mainwidget.h"
 #include "networkinterfacesmanager.h"
 #include "scancycle.h"
-#include "tablewidget.h"
 #include "translatormanager.h"
 
 #include <QComboBox>
@@ -142,7 +142,7 @@ bool saveMainWindows(Application &app, const QDir &out, const QString &chinese)
         return false;
     }
     waitFor([] { return false; }, 1500); // the version-1 devices' CSID replies
-    const int rows = window->tableWidget()->rowCount();
+    const int rows = window->tableView()->model()->rowCount();
     std::printf("listed %d devices\n", rows);
     bool ok = rows > 0 && save(window, out.filePath(QStringLiteral("main-window.png")));
     languages->setCurrentText(chinese);
