@@ -333,7 +333,10 @@ void TestScanDiagnosis::causes()
     QStringList named = result.causes.keys();
     std::sort(expected.begin(), expected.end());
     QVERIFY2(named == expected, qPrintable(named.join(QLatin1Char(',')) + QStringLiteral("\n") + result.err));
-    QVERIFY2(result.elapsedMs < CollectSeconds * 1000 + NamedWithinMs, qPrintable(QString::number(result.elapsedMs)));
+    const qint64 afterCollectMs = result.elapsedMs - CollectSeconds * 1000;
+    qInfo("causes %s named %lld ms after the collect period", qPrintable(named.join(QLatin1Char(','))),
+        afterCollectMs);
+    QVERIFY2(afterCollectMs < NamedWithinMs, qPrintable(QString::number(afterCollectMs)));
     for (const QJsonObject &cause : qAsConst(result.causes))
         QVERIFY2(!cause.value(QStringLiteral("text")).toString().isEmpty(), qPrintable(result.err));
 
