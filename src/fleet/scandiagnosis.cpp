@@ -93,13 +93,16 @@ QList<ScanDiagnosis::KnownDevice> ScanDiagnosis::missingFrom(const DeviceList &d
 QList<ScanDiagnosis::Cause> ScanDiagnosis::diagnose(const Facts &facts)
 {
     QList<Cause> causes;
-    const QString ports = QStringLiteral("%1, %2").arg(facts.endpoints.jsonReceivePort).arg(facts.endpoints.version1UnicastPort);
+    const QString ports = QStringLiteral("%1, %2")
+                              .arg(facts.endpoints.jsonReceivePort)
+                              .arg(facts.endpoints.version1UnicastPort);
 
     if (facts.adapters.isEmpty()) {
         causes << Cause { QStringLiteral("no-adapter"),
-            QObject::tr("No network adapter is ready for a scan (running, able to multicast, not a loopback). "
-                        "Connect the cable or switch on the adapter that leads to the access points, then scan "
-                        "again."),
+            QObject::tr(
+                "No network adapter is ready for a scan (running, able to multicast, not a loopback). "
+                "Connect the cable or switch on the adapter that leads to the access points, then scan "
+                "again."),
             {} };
     }
     for (const Adapter &adapter : facts.adapters) {
@@ -117,9 +120,10 @@ QList<ScanDiagnosis::Cause> ScanDiagnosis::diagnose(const Facts &facts)
         QJsonObject details { { QStringLiteral("port"), owner.port } };
         QString text;
         if (owner.program.isEmpty()) {
-            text = QObject::tr("Another program has UDP port %1 open, so the access points' replies may go to "
-                               "it instead. Close that program, then scan again.")
-                       .arg(owner.port);
+            text
+                = QObject::tr("Another program has UDP port %1 open, so the access points' replies may go to "
+                              "it instead. Close that program, then scan again.")
+                      .arg(owner.port);
         } else {
             details.insert(QStringLiteral("program"), owner.program);
             details.insert(QStringLiteral("pid"), owner.pid);
@@ -138,34 +142,41 @@ QList<ScanDiagnosis::Cause> ScanDiagnosis::diagnose(const Facts &facts)
             const ScanDiagnostics::AdapterCounts &counts = it.value();
             const QString name = adapterText(it.key());
             if (counts.failed > 0) {
-                const QString error = counts.sendError.isEmpty() ? QObject::tr("no reason given") : counts.sendError;
+                const QString error
+                    = counts.sendError.isEmpty() ? QObject::tr("no reason given") : counts.sendError;
                 causes << Cause { QStringLiteral("send-failed"),
-                    QObject::tr("%1 of %2 datagrams could not be sent on %3 (the system said: %4). Check that no "
-                                "firewall blocks outgoing UDP from this program, then scan again.")
+                    QObject::tr(
+                        "%1 of %2 datagrams could not be sent on %3 (the system said: %4). Check that no "
+                        "firewall blocks outgoing UDP from this program, then scan again.")
                         .arg(counts.failed)
                         .arg(counts.failed + counts.sent)
                         .arg(name, error),
-                    QJsonObject { { QStringLiteral("adapter"), it.key() }, { QStringLiteral("failed"), counts.failed },
-                        { QStringLiteral("sent"), counts.sent }, { QStringLiteral("error"), error } } };
+                    QJsonObject { { QStringLiteral("adapter"), it.key() },
+                        { QStringLiteral("failed"), counts.failed }, { QStringLiteral("sent"), counts.sent },
+                        { QStringLiteral("error"), error } } };
             }
             if (counts.sent > 0 && counts.received == 0) {
                 causes << Cause { QStringLiteral("no-answer"),
-                    QObject::tr("%1 datagrams left %2 and nothing came back on it. Either no access point is on "
-                                "that network, or a firewall or switch drops the replies: allow incoming UDP on "
-                                "ports %3 and multicast to %4 and %5 for this program.")
+                    QObject::tr(
+                        "%1 datagrams left %2 and nothing came back on it. Either no access point is on "
+                        "that network, or a firewall or switch drops the replies: allow incoming UDP on "
+                        "ports %3 and multicast to %4 and %5 for this program.")
                         .arg(counts.sent)
                         .arg(name, ports, facts.endpoints.jsonGroup.toString(),
                             facts.endpoints.version1Group.toString()),
-                    QJsonObject { { QStringLiteral("adapter"), it.key() }, { QStringLiteral("sent"), counts.sent },
+                    QJsonObject { { QStringLiteral("adapter"), it.key() },
+                        { QStringLiteral("sent"), counts.sent },
                         { QStringLiteral("ports"),
-                            QJsonArray { facts.endpoints.jsonReceivePort, facts.endpoints.version1UnicastPort } } } };
+                            QJsonArray {
+                                facts.endpoints.jsonReceivePort, facts.endpoints.version1UnicastPort } } } };
             }
         }
         const int received = scan.datagramsReceived();
         if (received > 0 && scan.malformedDropped > 0 && scan.jsonDevices + scan.version1Devices == 0) {
             causes << Cause { QStringLiteral("foreign-only"),
-                QObject::tr("Only foreign or malformed datagrams came back (%1 received, %2 of them dropped). "
-                            "Check that the devices on this network are access points this program supports.")
+                QObject::tr(
+                    "Only foreign or malformed datagrams came back (%1 received, %2 of them dropped). "
+                    "Check that the devices on this network are access points this program supports.")
                     .arg(received)
                     .arg(scan.malformedDropped),
                 QJsonObject { { QStringLiteral("received"), received },
@@ -182,7 +193,8 @@ QList<ScanDiagnosis::Cause> ScanDiagnosis::diagnose(const Facts &facts)
             devices.append(QJsonObject { { QStringLiteral("mac"), macToString(device.mac) },
                 { QStringLiteral("name"), device.name }, { QStringLiteral("ip"), device.ip },
                 { QStringLiteral("lastSeen"),
-                    device.lastSeen.isValid() ? QJsonValue(device.lastSeen.toString(Qt::ISODate)) : QJsonValue() } });
+                    device.lastSeen.isValid() ? QJsonValue(device.lastSeen.toString(Qt::ISODate))
+                                              : QJsonValue() } });
         }
         QString list = named.join(QStringLiteral("; "));
         if (facts.missing.size() > named.size())
@@ -229,8 +241,8 @@ QList<ScanDiagnosis::Cause> ScanDiagnosis::afterScan(const CommunicationCenter *
     return causes;
 }
 
-QList<ScanDiagnosis::Cause> ScanDiagnosis::afterPass(
-    const CommunicationCenter *center, const DeviceList &devices, int listedBefore, const QStringList &adapters)
+QList<ScanDiagnosis::Cause> ScanDiagnosis::afterPass(const CommunicationCenter *center,
+    const DeviceList &devices, int listedBefore, const QStringList &adapters)
 {
     if (!isDue(devices.count(), listedBefore))
         return {};

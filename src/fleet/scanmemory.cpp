@@ -54,7 +54,8 @@ bool ScanMemory::load()
             continue;
         device.name = object.value(QStringLiteral("name")).toString();
         device.ip = object.value(QStringLiteral("ip")).toString();
-        device.lastSeen = QDateTime::fromString(object.value(QStringLiteral("lastSeen")).toString(), Qt::ISODate);
+        device.lastSeen
+            = QDateTime::fromString(object.value(QStringLiteral("lastSeen")).toString(), Qt::ISODate);
         m_devices << device;
         if (m_devices.size() == MaxDevices)
             break;
@@ -100,13 +101,15 @@ bool ScanMemory::save(const QList<ScanDiagnosis::KnownDevice> &listed)
         array.append(QJsonObject { { QStringLiteral("mac"), macToString(device.mac) },
             { QStringLiteral("name"), device.name }, { QStringLiteral("ip"), device.ip },
             { QStringLiteral("lastSeen"), device.lastSeen.toString(Qt::ISODate) } });
-    const QJsonObject root { { QStringLiteral("listed"), listed.size() }, { QStringLiteral("devices"), array } };
+    const QJsonObject root { { QStringLiteral("listed"), listed.size() },
+        { QStringLiteral("devices"), array } };
 
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) < 0
         || !file.commit()) {
-        qCWarning(lcFleet) << "[the last scan could not be remembered in" << m_path << "]" << file.errorString();
+        qCWarning(lcFleet) << "[the last scan could not be remembered in" << m_path << "]"
+                           << file.errorString();
         return false;
     }
     m_lastListed = listed.size();

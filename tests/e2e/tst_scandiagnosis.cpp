@@ -63,7 +63,8 @@ QJsonArray fleet(bool whole)
 {
     QJsonArray devices;
     devices.append(device(QStringLiteral("json"), J1, QStringLiteral("10.77.9.1"),
-        { { QStringLiteral("fields"), QJsonObject { { QStringLiteral("APName"), QStringLiteral("lobby") } } } }));
+        { { QStringLiteral("fields"),
+            QJsonObject { { QStringLiteral("APName"), QStringLiteral("lobby") } } } }));
     devices.append(device(QStringLiteral("v1"), V1, NetnsHarness::version1Address(0)));
     if (whole) {
         devices.append(device(QStringLiteral("json"), J2, QStringLiteral("10.77.9.2")));
@@ -75,7 +76,8 @@ QJsonArray fleet(bool whole)
 QJsonArray foreignFleet()
 {
     const QJsonObject corrupt { { QStringLiteral("faults"),
-        QJsonObject { { QStringLiteral("corrupt"), 1 }, { QStringLiteral("corruptMode"), QStringLiteral("header") } } } };
+        QJsonObject { { QStringLiteral("corrupt"), 1 },
+            { QStringLiteral("corruptMode"), QStringLiteral("header") } } } };
     QJsonArray devices;
     devices.append(device(QStringLiteral("json"), Bad1, QStringLiteral("10.77.9.21"), corrupt));
     devices.append(device(QStringLiteral("v1"), Bad2, NetnsHarness::version1Address(1), corrupt));
@@ -87,7 +89,8 @@ bool run(const QString &program, const QStringList &arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
 }
 
 // Loads an nftables ruleset into this namespace.
@@ -151,7 +154,8 @@ void TestScanDiagnosis::initTestCase()
     qRegisterMetaType<QProcess::ExitStatus>();
     m_program = QDir(bin).filePath(QStringLiteral("tavrinel-cli"));
     QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("nft"), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") })
+    QVERIFY2(!QStandardPaths::findExecutable(
+                 QStringLiteral("nft"), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") })
                   .isEmpty(),
         "nft missing (scripts/setup installs nftables)");
 }
@@ -212,7 +216,8 @@ CliRun TestScanDiagnosis::scan(const QStringList &extra, const QString &wrapper)
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tavrinel.*=false"));
     process.setProcessEnvironment(env);
     process.setStandardInputFile(QProcess::nullDevice());
-    QStringList arguments { QStringLiteral("scan"), QStringLiteral("--seconds"), QString::number(CollectSeconds) };
+    QStringList arguments { QStringLiteral("scan"), QStringLiteral("--seconds"),
+        QString::number(CollectSeconds) };
     if (!extra.contains(QStringLiteral("--csv")))
         arguments << QStringLiteral("--json");
     arguments += extra;
@@ -259,7 +264,8 @@ void TestScanDiagnosis::causes_data()
         << Setup::PortHeld << QStringList { QStringLiteral("no-answer"), QStringLiteral("port-shared") };
     QTest::newRow("adapter without IPv4") << Setup::NoIpv4 << QStringList { QStringLiteral("no-ipv4") };
     QTest::newRow("no adapter") << Setup::NoAdapter << QStringList { QStringLiteral("no-adapter") };
-    QTest::newRow("foreign replies only") << Setup::ForeignOnly << QStringList { QStringLiteral("foreign-only") };
+    QTest::newRow("foreign replies only")
+        << Setup::ForeignOnly << QStringList { QStringLiteral("foreign-only") };
     QTest::newRow("fleet shrinks") << Setup::FleetShrinks << QStringList { QStringLiteral("missing-known") };
 }
 
@@ -276,14 +282,16 @@ void TestScanDiagnosis::causes()
     case Setup::InputDropped:
         QVERIFY(startSim(fleet(true)));
         m_cleanups << QStringLiteral("nft delete table inet diagtest");
-        QVERIFY(nft(QStringLiteral("table inet diagtest {\n chain in {\n  type filter hook input priority 0;\n"
-                                   "  udp dport { 41997, 41986 } drop\n }\n}\n")));
+        QVERIFY(
+            nft(QStringLiteral("table inet diagtest {\n chain in {\n  type filter hook input priority 0;\n"
+                               "  udp dport { 41997, 41986 } drop\n }\n}\n")));
         break;
     case Setup::OutputDropped:
         QVERIFY(startSim(fleet(true)));
         m_cleanups << QStringLiteral("nft delete table inet diagtest");
-        QVERIFY(nft(QStringLiteral("table inet diagtest {\n chain out {\n  type filter hook output priority 0;\n"
-                                   "  udp dport { 41998, 41985, 41986 } drop\n }\n}\n")));
+        QVERIFY(
+            nft(QStringLiteral("table inet diagtest {\n chain out {\n  type filter hook output priority 0;\n"
+                               "  udp dport { 41998, 41985, 41986 } drop\n }\n}\n")));
         break;
     case Setup::PortHeld: {
         m_holder = new QProcess;
@@ -298,13 +306,16 @@ void TestScanDiagnosis::causes()
     case Setup::NoIpv4:
         m_cleanups << QStringLiteral("ip link del tvdiag0");
         // A veth pair of this namespace, both ends up (so it runs), no address on either.
-        QVERIFY(run(QStringLiteral("ip"), { QStringLiteral("link"), QStringLiteral("add"), QStringLiteral("tvdiag0"),
-                                              QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"),
-                                              QStringLiteral("name"), QStringLiteral("tvdiag1") }));
-        QVERIFY(run(QStringLiteral("ip"), { QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("tvdiag1"),
-                                              QStringLiteral("up") }));
-        QVERIFY(run(QStringLiteral("ip"), { QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("tvdiag0"),
-                                              QStringLiteral("multicast"), QStringLiteral("on"), QStringLiteral("up") }));
+        QVERIFY(run(QStringLiteral("ip"),
+            { QStringLiteral("link"), QStringLiteral("add"), QStringLiteral("tvdiag0"),
+                QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"),
+                QStringLiteral("name"), QStringLiteral("tvdiag1") }));
+        QVERIFY(run(QStringLiteral("ip"),
+            { QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("tvdiag1"),
+                QStringLiteral("up") }));
+        QVERIFY(run(QStringLiteral("ip"),
+            { QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("tvdiag0"),
+                QStringLiteral("multicast"), QStringLiteral("on"), QStringLiteral("up") }));
         extra << QStringLiteral("--interface") << QStringLiteral("tvdiag0");
         break;
     case Setup::NoAdapter:
@@ -348,7 +359,8 @@ void TestScanDiagnosis::causes()
         QCOMPARE(details.value(QStringLiteral("adapter")).toString(), QStringLiteral("tvt"));
         QVERIFY(details.value(QStringLiteral("sent")).toInt() > 0);
         const QString text = result.causes.first().value(QStringLiteral("text")).toString();
-        QVERIFY2(text.contains(QStringLiteral("41997")) && text.contains(QStringLiteral("41986")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("41997")) && text.contains(QStringLiteral("41986")),
+            qPrintable(text));
         break;
     }
     case Setup::OutputDropped:
@@ -358,12 +370,14 @@ void TestScanDiagnosis::causes()
         QVERIFY2(!details.value(QStringLiteral("error")).toString().isEmpty(), qPrintable(result.err));
         break;
     case Setup::PortHeld: {
-        const QJsonObject held = result.causes.value(QStringLiteral("port-shared")).value(QStringLiteral("details")).toObject();
+        const QJsonObject held
+            = result.causes.value(QStringLiteral("port-shared")).value(QStringLiteral("details")).toObject();
         QCOMPARE(held.value(QStringLiteral("port")).toInt(), 41997);
         QCOMPARE(qint64(held.value(QStringLiteral("pid")).toDouble()), m_holder->processId());
         QFile comm(QStringLiteral("/proc/%1/comm").arg(m_holder->processId()));
         QVERIFY(comm.open(QIODevice::ReadOnly));
-        QCOMPARE(held.value(QStringLiteral("program")).toString(), QString::fromLocal8Bit(comm.readAll()).trimmed());
+        QCOMPARE(held.value(QStringLiteral("program")).toString(),
+            QString::fromLocal8Bit(comm.readAll()).trimmed());
         break;
     }
     case Setup::NoIpv4:
@@ -404,7 +418,8 @@ void TestScanDiagnosis::plainTextOnAShortScan()
     QVERIFY(result.causes.isEmpty());
     const QStringList lines = result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines.first().startsWith(QStringLiteral("missing-known: 2 devices listed earlier did not answer: ")),
+    QVERIFY2(
+        lines.first().startsWith(QStringLiteral("missing-known: 2 devices listed earlier did not answer: ")),
         qPrintable(result.err));
     QVERIFY2(lines.first().contains(text(J2)) && lines.first().contains(text(J3)), qPrintable(result.err));
     QCOMPARE(result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 3); // header and two devices
@@ -415,7 +430,8 @@ void TestScanDiagnosis::plainTextOnAShortScan()
 static int holdPort(quint16 port)
 {
     QUdpSocket socket;
-    if (!socket.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+    if (!socket.bind(
+            QHostAddress::AnyIPv4, port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
         return 1;
     std::fputs("holding\n", stdout);
     std::fflush(stdout);

@@ -98,8 +98,9 @@ void TestScanDiagnosis::causes_data()
 
     facts = healthy();
     facts.portOwners = { { 41997, 4242, QStringLiteral("othertool") }, { 41986, -1, QString() } };
-    QTest::newRow("ports held")
-        << facts << QStringList { QStringLiteral("port-shared"), QStringLiteral("port-shared") };
+    QTest::newRow("ports held") << facts
+                                << QStringList { QStringLiteral("port-shared"),
+                                       QStringLiteral("port-shared") };
 
     facts = healthy();
     facts.missing = { { 0x020000000001, QStringLiteral("lobby"), QStringLiteral("10.0.0.5"),
@@ -141,14 +142,18 @@ void TestScanDiagnosis::texts()
         byId.insert(cause.id, cause);
     QVERIFY(byId.value(QStringLiteral("no-ipv4")).text.contains(QStringLiteral("wlan0")));
     QVERIFY(byId.value(QStringLiteral("send-failed")).text.contains(QStringLiteral("8 of 12")));
-    QVERIFY(byId.value(QStringLiteral("send-failed")).text.contains(QStringLiteral("Operation not permitted")));
-    QVERIFY(byId.value(QStringLiteral("port-shared")).text.contains(QStringLiteral("othertool, process 4242")));
+    QVERIFY(
+        byId.value(QStringLiteral("send-failed")).text.contains(QStringLiteral("Operation not permitted")));
+    QVERIFY(
+        byId.value(QStringLiteral("port-shared")).text.contains(QStringLiteral("othertool, process 4242")));
     const QString silence = byId.value(QStringLiteral("no-answer")).text;
-    QVERIFY2(silence.contains(QStringLiteral("41997, 41986")) && silence.contains(QStringLiteral("239.255.255.254"))
+    QVERIFY2(silence.contains(QStringLiteral("41997, 41986"))
+            && silence.contains(QStringLiteral("239.255.255.254"))
             && silence.contains(QStringLiteral("eth0")),
         qPrintable(silence));
     const QString missing = byId.value(QStringLiteral("missing-known")).text;
-    QVERIFY2(missing.contains(QStringLiteral("02:00:00:00:00:01 (lobby, 10.0.0.5), last answered 2026-12-01T09:30:00")),
+    QVERIFY2(missing.contains(
+                 QStringLiteral("02:00:00:00:00:01 (lobby, 10.0.0.5), last answered 2026-12-01T09:30:00")),
         qPrintable(missing));
     const QJsonArray devices
         = byId.value(QStringLiteral("missing-known")).details.value(QStringLiteral("devices")).toArray();
@@ -243,7 +248,8 @@ void TestScanDiagnosis::windowPassNamesTheMissing()
     const auto found = std::find_if(causes.cbegin(), causes.cend(),
         [](const ScanDiagnosis::Cause &cause) { return cause.id == QStringLiteral("missing-known"); });
     QVERIFY(found != causes.cend());
-    QVERIFY2(found->text.contains(QStringLiteral("02:00:00:00:00:02 (hall, 10.0.0.6)")), qPrintable(found->text));
+    QVERIFY2(
+        found->text.contains(QStringLiteral("02:00:00:00:00:02 (hall, 10.0.0.6)")), qPrintable(found->text));
     QVERIFY2(!found->text.contains(QStringLiteral("lobby")), qPrintable(found->text));
     // Never scanned: no figure of a scan is used.
     for (const ScanDiagnosis::Cause &cause : causes)
