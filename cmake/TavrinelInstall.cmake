@@ -45,6 +45,9 @@ function(tavrinel_install_data)
     install(FILES ${packaging}/${TAVRINEL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES ${packaging}/${TAVRINEL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
     install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+    # tavrinel-cli monitor as a service, installed disabled, and its example alerting rules.
+    install(FILES ${packaging}/tavrinel-monitor.service DESTINATION lib/systemd/system)
+    install(FILES ${packaging}/prometheus/tavrinel.rules.yml DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tavrinel/examples)
     tavrinel_install_docs()
 endfunction()
 

@@ -435,6 +435,24 @@ Bitte prüfen, ob die passende Firmware bereitliegt.</translation>
         <translation>nie</translation>
     </message>
     <message>
+        <source>Another program answers on port 9001, and it is not your firmware download server, so no device was told to download from it.
+Please end that program and try again.</source>
+        <translation>Auf Port 9001 antwortet ein anderes Programm, nicht Ihr Firmware-Downloadserver; daher wurde kein Gerät angewiesen, von dort herunterzuladen.
+Bitte dieses Programm beenden und erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>The firmware download server does not have the file %1, so no device was told to download it.
+Please check the firmware folder.</source>
+        <translation>Der Firmware-Downloadserver hat die Datei %1 nicht; daher wurde kein Gerät angewiesen, sie herunterzuladen.
+Bitte den Firmware-Ordner prüfen.</translation>
+    </message>
+    <message>
+        <source>Devices are still downloading firmware (%1 downloads in progress). Closing stops the download server: those devices will not be upgraded.
+Close anyway?</source>
+        <translation>Geräte laden noch Firmware herunter (%1 Downloads laufen). Beim Schließen wird der Downloadserver beendet: Diese Geräte werden nicht aktualisiert.
+Trotzdem schließen?</translation>
+    </message>
+    <message>
         <source>Open %1 in the web browser</source>
         <translation>%1 im Webbrowser öffnen</translation>
     </message>
@@ -495,6 +513,28 @@ Bitte prüfen, ob die passende Firmware bereitliegt.</translation>
         <translation>Ausgelassen: %1</translation>
     </message>
     <message>
+        <source>No wireless password (open network)</source>
+        <translation>Kein WLAN-Schlüssel (offenes Netz)</translation>
+    </message>
+    <message>
+        <source>No setting to change: enter the settings the devices should take.</source>
+        <translation>Keine Einstellung zu ändern: Geben Sie die Einstellungen ein, die die Geräte übernehmen sollen.</translation>
+    </message>
+    <message>
+        <source>Apply these settings to the selected devices?
+Devices to be set: %1</source>
+        <translation>Diese Einstellungen auf die ausgewählten Geräte übernehmen?
+Zu ändernde Geräte: %1</translation>
+    </message>
+    <message>
+        <source>Scanning… %1 s left</source>
+        <translation>Suche läuft … noch %1 s</translation>
+    </message>
+    <message>
+        <source>Devices found: %1</source>
+        <translation>Gefundene Geräte: %1</translation>
+    </message>
+    <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
@@ -513,6 +553,30 @@ Bitte prüfen, ob die passende Firmware bereitliegt.</translation>
     <message>
         <source>Open the report to see each device?</source>
         <translation>Bericht öffnen, um jedes Gerät zu sehen?</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>2.4G</source>
+        <translation>2,4 GHz</translation>
+    </message>
+    <message>
+        <source>5G</source>
+        <translation>5 GHz</translation>
+    </message>
+    <message>
+        <source>SSID</source>
+        <translation>SSID</translation>
+    </message>
+    <message>
+        <source>none (open network)</source>
+        <translation>keiner (offenes Netz)</translation>
+    </message>
+    <message>
+        <source>changed</source>
+        <translation>geändert</translation>
     </message>
     <message>
         <source>the adapter the system chose</source>
@@ -643,6 +707,10 @@ Bitte prüfen, ob die passende Firmware bereitliegt.</translation>
     <message>
         <source>Apply</source>
         <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>No wireless password (open network)</source>
+        <translation>Kein WLAN-Schlüssel (offenes Netz)</translation>
     </message>
 </context>
 <context>

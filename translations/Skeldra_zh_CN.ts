@@ -435,6 +435,24 @@ Please check correct firmware to upgrade.</source>
         <translation>从未</translation>
     </message>
     <message>
+        <source>Another program answers on port 9001, and it is not your firmware download server, so no device was told to download from it.
+Please end that program and try again.</source>
+        <translation>端口9001上应答的是另一个程序，而不是您的固件下载服务器，因此没有通知任何设备从它下载。
+请结束该程序后重试。</translation>
+    </message>
+    <message>
+        <source>The firmware download server does not have the file %1, so no device was told to download it.
+Please check the firmware folder.</source>
+        <translation>固件下载服务器上没有文件%1，因此没有通知任何设备下载它。
+请检查固件文件夹。</translation>
+    </message>
+    <message>
+        <source>Devices are still downloading firmware (%1 downloads in progress). Closing stops the download server: those devices will not be upgraded.
+Close anyway?</source>
+        <translation>设备仍在下载固件（%1个下载进行中）。关闭将停止下载服务器，这些设备将无法升级。
+仍要关闭吗？</translation>
+    </message>
+    <message>
         <source>Open %1 in the web browser</source>
         <translation>在网页浏览器中打开%1</translation>
     </message>
@@ -495,6 +513,28 @@ Please check correct firmware to upgrade.</source>
         <translation>未包含：%1</translation>
     </message>
     <message>
+        <source>No wireless password (open network)</source>
+        <translation>无无线密码（开放网络）</translation>
+    </message>
+    <message>
+        <source>No setting to change: enter the settings the devices should take.</source>
+        <translation>没有要修改的设置：请填写设备要采用的设置。</translation>
+    </message>
+    <message>
+        <source>Apply these settings to the selected devices?
+Devices to be set: %1</source>
+        <translation>确定要将以下设置应用到所选设备吗？
+将设置的设备：%1台</translation>
+    </message>
+    <message>
+        <source>Scanning… %1 s left</source>
+        <translation>正在扫描…剩余%1秒</translation>
+    </message>
+    <message>
+        <source>Devices found: %1</source>
+        <translation>已发现设备：%1台</translation>
+    </message>
+    <message>
         <source>%1: %2</source>
         <translation>%1：%2</translation>
     </message>
@@ -513,6 +553,30 @@ Please check correct firmware to upgrade.</source>
     <message>
         <source>Open the report to see each device?</source>
         <translation>是否打开报告查看每台设备的结果？</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>2.4G</source>
+        <translation>2.4G</translation>
+    </message>
+    <message>
+        <source>5G</source>
+        <translation>5G</translation>
+    </message>
+    <message>
+        <source>SSID</source>
+        <translation>SSID</translation>
+    </message>
+    <message>
+        <source>none (open network)</source>
+        <translation>无（开放网络）</translation>
+    </message>
+    <message>
+        <source>changed</source>
+        <translation>已修改</translation>
     </message>
     <message>
         <source>the adapter the system chose</source>
@@ -643,6 +707,10 @@ Please check correct firmware to upgrade.</source>
     <message>
         <source>Apply</source>
         <translation>应用</translation>
+    </message>
+    <message>
+        <source>No wireless password (open network)</source>
+        <translation>无无线密码（开放网络）</translation>
     </message>
 </context>
 <context>

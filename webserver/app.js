@@ -6,12 +6,19 @@
 // reached through "..", separators, absolute paths or links, encoded or not. Every request
 // leaves one line in the log.
 
+const crypto = require('crypto');
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
 const serveStatic = require('serve-static');
 
 const PREFIX = '/firmwares/self/';
+// The tool's own questions (loopback only): whether this server is the user's own, and which
+// downloads are in progress.
+const STATUS_PATH = '/tavrinel/status';
+// The proof of ownership: HMAC-SHA256 over this text and the tool's nonce, keyed with the
+// token in the file the tool named (TAVRINEL_OWNER_TOKEN_FILE, readable by that user only).
+const PROOF_CONTEXT = 'tavrinel-owner:';
 // The desktop tool names the folder when it is not the one beside the application (an
 // installed tool keeps it in the user's own data folder).
 const FIRMWARE_DIR = process.env.TAVRINEL_FIRMWARE_DIR
@@ -146,10 +153,51 @@ function createRequestLog(file, maxBytes) {
     };
 }
 
+function isLoopback(address) {
+    return typeof address === 'string'
+        && (address === '::1' || /^(::ffff:)?127\.\d+\.\d+\.\d+$/.test(address));
+}
+
+// The token as the tool wrote it (read at every question, so that a new token is honoured at
+// once); null when there is none.
+function readToken(file) {
+    if (!file) {
+        return null;
+    }
+    try {
+        const token = fs.readFileSync(file, 'utf8').trim();
+        return token.length >= 32 ? token : null;
+    } catch (e) {
+        return null;
+    }
+}
+
+function ownerProof(token, nonce) {
+    return crypto.createHmac('sha256', token).update(PROOF_CONTEXT + nonce).digest('hex');
+}
+
+// One line for a request that never got as far as the application (the HTTP parser refused
+// it): a malformed request line or headers, a header section too large, a timeout.
+function rejectedLine(err, peer) {
+    return [
+        new Date().toISOString(),
+        printable(peer || '-'),
+        '-',
+        '-',
+        err && err.code === 'HPE_HEADER_OVERFLOW' ? 431 : 400,
+        '-',
+        '0.0ms',
+        'rejected:' + printable((err && err.code) || 'unknown'),
+    ].join(' ');
+}
+
 function createApp(options) {
     const opts = options || {};
     const root = opts.root || FIRMWARE_DIR;
     const log = opts.log || ((line) => process.stdout.write(line + '\n'));
+    const tokenFile = opts.tokenFile || null;
+    // Firmware downloads in progress, by response.
+    const transfers = new Map();
     const serve = serveStatic(root, {
         index: false,
         redirect: false,
@@ -170,12 +218,51 @@ function createApp(options) {
         res.end(body);
     }
 
+    // The answer to the tool's question: the proof for its nonce (null without a token) and the
+    // downloads in progress. Not logged: the tool asks often, and the log is the devices'.
+    function status(req, res) {
+        const query = new URL(req.url, 'http://localhost').searchParams;
+        const nonce = query.get('nonce') || '';
+        if (!/^[0-9a-f]{32,128}$/.test(nonce)) {
+            refuse(res, 400);
+            return;
+        }
+        const token = readToken(tokenFile);
+        const now = Date.now();
+        const downloads = [];
+        for (const t of transfers.values()) {
+            downloads.push({
+                peer: t.peer,
+                file: t.file,
+                sent: t.socket && !t.socket.destroyed ? t.socket.bytesWritten : 0,
+                size: Number(t.res.getHeader('Content-Length')) || 0,
+                ms: now - t.started,
+            });
+        }
+        const body = JSON.stringify({
+            proof: token ? ownerProof(token, nonce) : null,
+            transfers: downloads.length,
+            downloads,
+        });
+        res.statusCode = 200;
+        res.setHeader('Content-Type', 'application/json');
+        res.setHeader('Cache-Control', 'no-store');
+        res.setHeader('Content-Length', Buffer.byteLength(body));
+        res.end(body);
+    }
+
     return function app(req, res) {
         const started = process.hrtime.bigint();
         const target = req.url;
         // Taken now: once a client has gone away its socket no longer knows the address.
         const peer = req.socket.remoteAddress;
+        if (req.method === 'GET' && isLoopback(peer) && typeof target === 'string'
+            && (target === STATUS_PATH || target.startsWith(STATUS_PATH + '?'))) {
+            status(req, res);
+            return;
+        }
         res.on('close', () => {
+            transfers.delete(res);
             const ms = Number(process.hrtime.bigint() - started) / 1e6;
             const length = res.getHeader('Content-Length');
             log([
@@ -206,6 +293,10 @@ function createApp(options) {
                 return;
             }
             req.url = '/' + encodeURIComponent(realName);
+            if (req.method === 'GET') {
+                transfers.set(res, { peer: printable(peer || '-'), file: realName, started: Date.now(),
+                    socket: req.socket, res });
+            }
             serve(req, res, (err) => {
                 if (res.headersSent) {
                     // The file failed while being sent: end the connection so that the
@@ -220,4 +311,14 @@ function createApp(options) {
     };
 }
 
-module.exports = { createApp, createRequestLog, firmwareName, PREFIX, FIRMWARE_DIR, REQUEST_LOG_MAX_BYTES };
+module.exports = {
+    createApp,
+    createRequestLog,
+    firmwareName,
+    ownerProof,
+    rejectedLine,
+    PREFIX,
+    STATUS_PATH,
+    FIRMWARE_DIR,
+    REQUEST_LOG_MAX_BYTES,
+};

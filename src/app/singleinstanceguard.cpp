@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace norvex::regist {
 
@@ -49,9 +50,12 @@ bool SingleInstanceGuard::isHeld() const
 QString SingleInstanceGuard::defaultLockDirectory()
 {
     // Per user where the system offers a per-user runtime folder, like a session-local named
-    // mutex; otherwise the temporary folder (per user on Windows).
+    // mutex. Without one, never a folder others can write to (where another user could plant
+    // the lock): the user's own data folder.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return runtime;
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
 } // namespace norvex::regist

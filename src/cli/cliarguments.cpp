@@ -4,6 +4,7 @@
 #include "settingsrequest.h"
 
 #include <QHash>
+#include <QHostAddress>
 
 namespace norvex::regist {
 
@@ -24,6 +25,7 @@ enum CommandSet : unsigned {
     UpgradeCmd = 1u << CliArguments::Upgrade,
     SettingsCmd = 1u << CliArguments::Settings,
     PasswordCmd = 1u << CliArguments::Password,
+    MonitorCmd = 1u << CliArguments::Monitor,
     Operations = RebootCmd | RestoreCmd | UpgradeCmd | SettingsCmd | PasswordCmd,
     Networked = ScanCmd | Operations,
     Transitions = RebootCmd | RestoreCmd | UpgradeCmd,
@@ -38,9 +40,9 @@ struct OptionRule
 const QHash<QString, OptionRule> &options()
 {
     static const QHash<QString, OptionRule> table {
-        { QStringLiteral("seconds"), { Value, Networked } },
-        { QStringLiteral("interface"), { Value, Networked } },
-        { QStringLiteral("verbose"), { Flag, Networked } },
+        { QStringLiteral("seconds"), { Value, Networked | MonitorCmd } },
+        { QStringLiteral("interface"), { Value, Networked | MonitorCmd } },
+        { QStringLiteral("verbose"), { Flag, Networked | MonitorCmd } },
         { QStringLiteral("json"), { Flag, Networked | FirmwareCmd } },
         { QStringLiteral("csv"), { Flag, Networked | FirmwareCmd } },
         { QStringLiteral("mac"), { Macs, Operations } },
@@ -64,6 +66,9 @@ const QHash<QString, OptionRule> &options()
         { QStringLiteral("channel-5g"), { Value, SettingsCmd } },
         { QStringLiteral("txpower-5g"), { Value, SettingsCmd } },
         { QStringLiteral("reboot-schedule"), { Value, SettingsCmd } },
+        { QStringLiteral("listen"), { Value, MonitorCmd } },
+        { QStringLiteral("textfile"), { Value, MonitorCmd } },
+        { QStringLiteral("interval"), { Value, MonitorCmd } },
     };
     return table;
 }
@@ -78,6 +83,7 @@ const QHash<QString, CliArguments::Command> &commands()
         { QStringLiteral("upgrade"), CliArguments::Upgrade },
         { QStringLiteral("settings"), CliArguments::Settings },
         { QStringLiteral("password"), CliArguments::Password },
+        { QStringLiteral("monitor"), CliArguments::Monitor },
         { QStringLiteral("help"), CliArguments::Help },
     };
     return table;
@@ -292,6 +298,17 @@ bool CliArguments::takeOption(const QString &name, const QStringList &arguments,
             return fail(
                 QStringLiteral("--%1: one of %2 (percent)").arg(name, choiceList(txPowers, QString())));
         (name == QLatin1String("txpower-2g") ? s.txPower2g : s.txPower5g) = power;
+    } else if (name == QLatin1String("listen")) {
+        if (!parseListen(value, &m_listenHost, &m_listenPort))
+            return fail(QStringLiteral("--listen: ADDRESS:PORT (e.g. 127.0.0.1:9734, [::1]:9734, "
+                                       "0.0.0.0:9734 for every address) or PORT"));
+    } else if (name == QLatin1String("textfile")) {
+        if (value.isEmpty())
+            return fail(QStringLiteral("--textfile needs a file name"));
+        m_textFile = value;
+    } else if (name == QLatin1String("interval")) {
+        if (!positiveSeconds(value, MaxIntervalSeconds, &m_intervalSeconds))
+            return fail(QStringLiteral("--interval: a whole number from 1 to %1").arg(MaxIntervalSeconds));
     } else if (name == QLatin1String("reboot-schedule")) {
         const auto days = choice(value, schedules, QStringLiteral("disable"));
         if (!days)
@@ -313,6 +330,13 @@ bool CliArguments::checkCombination()
         if (!(options().value(name).commands & bit))
             return fail(QStringLiteral("%1 does not take --%2").arg(m_commandName, name));
     }
+    if (m_command == Monitor) {
+        if (m_given.contains(QStringLiteral("listen")) == m_given.contains(QStringLiteral("textfile")))
+            return fail(QStringLiteral("monitor needs either --listen ADDRESS:PORT or --textfile FILE"));
+        if (secondsGiven() && m_seconds >= m_intervalSeconds)
+            return fail(QStringLiteral("--seconds must be shorter than --interval"));
+        return true;
+    }
     if (!isOperation())
         return true;
     if (m_all && !m_macs.isEmpty())
@@ -331,6 +355,36 @@ bool CliArguments::checkCombination()
         if (!problem.isEmpty())
             return fail(problem);
     }
+    return true;
+}
+
+bool CliArguments::parseListen(const QString &text, QString *host, int *port)
+{
+    QString address;
+    QString portText = text;
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        address = text.left(colon);
+        portText = text.mid(colon + 1);
+        if (address.startsWith(QLatin1Char('[')) && address.endsWith(QLatin1Char(']')))
+            address = address.mid(1, address.size() - 2);
+        else if (address.contains(QLatin1Char(':')))
+            return false; // an IPv6 address goes in brackets
+    }
+    bool ok = false;
+    const int number = portText.toInt(&ok);
+    if (!ok || number < 1 || number > 65535 || portText.startsWith(QLatin1Char('+')))
+        return false;
+    if (address.isEmpty()) {
+        address = QStringLiteral("127.0.0.1");
+    } else {
+        const QHostAddress parsed(address);
+        if (parsed.isNull())
+            return false;
+        address = parsed.toString();
+    }
+    *host = address;
+    *port = number;
     return true;
 }
 
@@ -375,6 +429,7 @@ QString CliArguments::usage()
         "  upgrade              upgrade devices to their next catalogued firmware\n"
         "  settings             send quick settings to devices\n"
         "  password             change the management password of devices\n"
+        "  monitor              scan again and again and serve the fleet's figures to Prometheus\n"
         "  help                 show this text\n"
         "\n"
         "Scanning (scan and every device command):\n"
@@ -394,8 +449,9 @@ QString CliArguments::usage()
         "                       svn N\", \"Still on svn M\" or \"Not seen since the upgrade\"\n"
         "                       (exit status 1 unless every device was upgraded)\n"
         "  --transition-seconds N  the period a device needs to come back (default 80)\n"
-        "  --serve-seconds N    upgrade: keep serving the firmware N seconds after version-1\n"
-        "                       devices acknowledged it (default 60); they download afterwards\n"
+        "  --serve-seconds N    upgrade: keep serving the firmware at least N seconds after the\n"
+        "                       requests left (default 60; version-1 devices download after\n"
+        "                       acknowledging), and for as long as a download is in progress\n"
         "\n"
         "settings (values not given are not sent):\n"
         "  --name NAME  --ip ADDRESS  --channel-2g C  --channel-5g C   (one device only)\n"
@@ -408,6 +464,14 @@ QString CliArguments::usage()
         "password:\n"
         "  --new-password-file F  the new password; otherwise TAVRINEL_NEW_PASSWORD, otherwise\n"
         "                       a prompt (asked twice)\n"
+        "\n"
+        "monitor (also --interface, --seconds and --verbose, as for scan):\n"
+        "  --listen ADDRESS:PORT  serve the metrics on http://ADDRESS:PORT/metrics (a port alone:\n"
+        "                       the loopback; 0.0.0.0:PORT for every address)\n"
+        "  --textfile FILE      or write them to FILE after every scan (replaced atomically),\n"
+        "                       for node_exporter's textfile collector\n"
+        "  --interval N         seconds from one scan to the next (default 60)\n"
+        "  it runs until interrupted (status 130); status 1 when it cannot serve the address\n"
         "\n"
         "Exit status: 0 every device succeeded, 1 some failed or nothing could be done,\n"
         "2 usage error.\n");

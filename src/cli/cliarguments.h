@@ -29,6 +29,7 @@ public:
         Upgrade,
         Settings,
         Password,
+        Monitor,
     };
     enum Format {
         Table,
@@ -60,6 +61,8 @@ public:
     static constexpr int DefaultSeconds = 5;
     static constexpr int MaxSeconds = 600;
     static constexpr int DefaultServeSeconds = 60;
+    static constexpr int DefaultIntervalSeconds = 60;
+    static constexpr int MaxIntervalSeconds = 86400;
 
     // arguments without the program name.
     static CliArguments parse(const QStringList &arguments);
@@ -93,6 +96,17 @@ public:
     // How long an upgrade keeps serving the firmware after version-1 devices acknowledged it.
     int serveSeconds() const { return m_serveSeconds; }
     SettingValues settings() const { return m_settings; }
+    // monitor: where /metrics is served (--listen; host empty when not given), or the file the
+    // metrics are written to (--textfile), and the period between scans.
+    QString listenHost() const { return m_listenHost; }
+    int listenPort() const { return m_listenPort; }
+    QString textFile() const { return m_textFile; }
+    int intervalSeconds() const { return m_intervalSeconds; }
+    // --seconds was given (the monitor picks its own collect period otherwise).
+    bool secondsGiven() const { return m_given.contains(QStringLiteral("seconds")); }
+    // "ADDR:PORT", "[ADDR]:PORT", ":PORT" or "PORT"; without an address the loopback. False
+    // when the text is none of these.
+    static bool parseListen(const QString &text, QString *host, int *port);
 
 private:
     bool fail(const QString &error);
@@ -119,6 +133,10 @@ private:
     int m_transitionSeconds = -1;
     int m_serveSeconds = DefaultServeSeconds;
     SettingValues m_settings;
+    QString m_listenHost;
+    int m_listenPort = 0;
+    QString m_textFile;
+    int m_intervalSeconds = DefaultIntervalSeconds;
     QStringList m_given; // the options given, without "--"
 };
 

@@ -3,9 +3,11 @@
 #include "ap.h"
 #include "clilog.h"
 #include "communicationcenter.h"
+#include "devicekind.h"
 #include "devicelist.h"
 #include "firmwaremanager.h"
 #include "mac.h"
+#include "monitorcommand.h"
 #include "networkinterfacesmanager.h"
 #include "operationprogress.h"
 #include "operationrequests.h"
@@ -35,6 +37,8 @@ constexpr int IdentityGraceMs = 1500;
 // How long a started web server may take to answer on its port.
 constexpr int WebServerStartMs = 30000;
 constexpr int WebServerProbeMs = 1000;
+// How often a run that keeps serving asks its server for downloads in progress.
+constexpr int ServeCheckMs = 500;
 // Beyond a device's own reply wait, before a missing result counts as none.
 constexpr int ResultSlackMs = 3000;
 // Beyond the transition period, the collect period and the identity wait of a check's scan: the
@@ -49,18 +53,13 @@ const QString AdapterFailed = QStringLiteral("Send message failed! Please check 
 const QString NoFirmwareFiles
     = QStringLiteral("No firmware files available for upgrade!\nPlease check correct firmware to upgrade.");
 
-bool hasTransition(APAction action)
-{
-    return action == RebootSystem || action == LoadDefSettings || action == RemoteUpgradeFW;
-}
-
 // Why a JSON-only operation (reboot, restore, settings, password) does not reach a device.
 std::pair<QString, bool> jsonOperationLeftOut(const DeviceList *devices, MAC mac)
 {
     const APInfo info = devices->ap(mac)->info();
     if (!info.jsonProtocol)
         return { QStringLiteral("Skipped: a version-1 device"), true };
-    if (!devices->isLatest(mac) && info.protocolType == 22)
+    if (!devices->isLatest(mac) && !DeviceKind::answersRequests(info))
         return { QStringLiteral("Skipped: a device that only announces itself"), true };
     if (!devices->isLatest(mac))
         return { QStringLiteral("Skipped: not on the newest catalogued firmware"), true };
@@ -109,9 +108,24 @@ void CliRunner::start()
             reportDiagnosis(false);
         return;
     }
+    if (m_args.command() == CliArguments::Monitor) {
+        runMonitor();
+        return;
+    }
     if (!obtainPasswordsBeforeScan())
         return;
     startScan();
+}
+
+// Runs until interrupted; only a failure to serve ends it earlier.
+void CliRunner::runMonitor()
+{
+    auto *monitor = new MonitorCommand(m_args, m_center, m_interface.name(), this);
+    if (!m_applicationDir.isEmpty())
+        monitor->setApplicationDir(m_applicationDir);
+    QString error;
+    if (!monitor->start(&error))
+        refuse(error);
 }
 
 void CliRunner::listFirmware()
@@ -326,7 +340,7 @@ void CliRunner::printDevices()
         rows << CliOutput::deviceRow(info, m_devices->isLatest(entry.mac));
         if (!info.jsonProtocol)
             ++version1;
-        else if (info.protocolType == 22)
+        else if (!DeviceKind::answersRequests(info))
             ++announce;
         else
             ++json;
@@ -508,9 +522,8 @@ void CliRunner::runUpgrade()
         const UpgradePlan plan = info.jsonProtocol ? UpgradePlan::build(m_devices, { mac }, {})
                                                    : UpgradePlan::build(m_devices, {}, { info });
         if (plan.isEmpty()) {
-            if (info.protocolType == 23)
-                note(QStringLiteral("The device's own upload page: http://%1/adm/upload_firmware.asp")
-                         .arg(info.ip));
+            if (DeviceKind::hasUploadPage(info))
+                note(QStringLiteral("The device's own upload page: %1").arg(DeviceKind::uploadPageUrl(info)));
             refuse(NoFirmwareFiles);
             return;
         }
@@ -579,9 +592,9 @@ void CliRunner::runSettings()
         refuse(NoActionable);
         return;
     }
-    const QJsonObject request = settings ? SettingsRequest::build(m_args.settings(), m_password,
-                                    group ? QString() : m_devices->ap(macs.first())->info().ip)
-                                         : SettingsRequest::passwordChange(m_password, m_newPassword);
+    const QuickSettingsRequest request = SettingsRequest::build(
+        m_args.settings(), m_password, group ? QString() : m_devices->ap(macs.first())->info().ip);
+    const PasswordChangeRequest change = SettingsRequest::passwordChange(m_password, m_newPassword);
     printPlan(macs);
     const QString devices = macs.size() == 1 ? QStringLiteral("device") : QStringLiteral("devices");
     const QString question = settings
@@ -589,9 +602,9 @@ void CliRunner::runSettings()
         : QStringLiteral("Are you sure to change the management password of the %1?").arg(devices);
     if (!confirm(question))
         return;
-    m_sendStep = [this, settings, group, request]() {
-        return settings ? m_operations->applySettings(request, group, targets(group), m_password)
-                        : m_operations->changePassword(request, group, targets(group));
+    m_sendStep = [this, settings, group, request, change]() {
+        return settings ? m_operations->applySettings(request, group, targets(group))
+                        : m_operations->changePassword(change, group, targets(group));
     };
     send();
 }
@@ -671,7 +684,7 @@ void CliRunner::handleOutcome(const FleetOperations::Outcome &outcome)
         tracked.ap = m_devices->ap(mac);
         if (!tracked.ap)
             continue;
-        tracked.silent = tracked.ap->info().protocolType == 22;
+        tracked.silent = !DeviceKind::answersRequests(tracked.ap->info());
         m_tracked.insert(mac, tracked);
         m_progress->add(mac, action());
         connect(tracked.ap.data(), &AP::endAction, this, &CliRunner::onDeviceEnd);
@@ -687,20 +700,18 @@ void CliRunner::handleOutcome(const FleetOperations::Outcome &outcome)
         onSendsFinished();
 }
 
-void CliRunner::onDeviceEnd(MAC mac, APAction action, ActionResult res)
+void CliRunner::onDeviceEnd(MAC mac, APAction, ActionResult res)
 {
     const auto it = m_tracked.find(mac);
     if (it == m_tracked.end() || it->replied || it->done)
         return;
     it->replied = true;
     it->success = res == Success;
-    if (it->success && action == RemoteUpgradeFW && !it->ap->info().jsonProtocol)
-        m_version1Acknowledged = true;
     printResult(mac, CliOutput::actionResultText(res), !it->success, int(res));
     // A success starts the transition right after this signal.
     if (it->success && it->awaitingVerdict) {
         // Ends with the check.
-    } else if (it->success && m_args.waitBack() && hasTransition(this->action())) {
+    } else if (it->success && m_args.waitBack() && DeviceKind::hasTransition(this->action())) {
         it->awaitingBack = true;
     } else {
         it->done = true;
@@ -735,7 +746,7 @@ void CliRunner::onSendsFinished()
         printResult(it.key(), QStringLiteral("Sent (this device does not answer)"), false);
         if (it->awaitingVerdict) {
             // Ends with the check.
-        } else if (m_args.waitBack() && hasTransition(action()) && !it->ap->isStable()) {
+        } else if (m_args.waitBack() && DeviceKind::hasTransition(action()) && !it->ap->isStable()) {
             it->awaitingBack = true;
         } else {
             it->done = true;
@@ -757,6 +768,7 @@ void CliRunner::onSendsFinished()
         checkDone();
     });
     m_waitTimer->start(AP::replyTimeoutMs() + ResultSlackMs);
+    m_sendClock.start();
     checkDone();
 }
 
@@ -819,34 +831,65 @@ void CliRunner::checkDone()
             return;
     }
     if (m_serving)
-        return; // the serving timer ends the run
-    if (m_webServerOurs && m_version1Acknowledged && !m_args.waitBack() && m_args.serveSeconds() > 0) {
-        // Version-1 devices acknowledge before they download the file.
-        m_serving = true;
-        note(QStringLiteral("Serving the firmware for %1 s more: version-1 devices download it after "
-                            "acknowledging (--serve-seconds)")
-                 .arg(m_args.serveSeconds()));
-        QTimer::singleShot(m_args.serveSeconds() * 1000, this, [this]() {
-            m_serving = false;
-            finish(m_failures ? SomeFailed : AllSucceeded);
-        });
+        return; // the serving watch ends the run
+    if (m_webServerOurs && action() == RemoteUpgradeFW) {
+        keepServing();
         return;
     }
     finish(m_failures ? SomeFailed : AllSucceeded);
 }
 
-void CliRunner::interrupt()
+// The server this run started stays up for --serve-seconds after the requests left (version-1
+// devices download after acknowledging, and a device may begin late), and after that for as
+// long as a download is in progress. With --wait-back every device has come back (or not) by
+// now, so only downloads still in progress count.
+void CliRunner::keepServing()
+{
+    m_serving = true;
+    const qint64 minimumMs = serveMinimumMs() - m_sendClock.elapsed();
+    if (minimumMs > 0)
+        note(QStringLiteral("Serving the firmware for at least %1 s more, and while downloads are in progress "
+                            "(--serve-seconds)")
+                 .arg((minimumMs + 999) / 1000));
+    auto *timer = new QTimer(this);
+    timer->setInterval(ServeCheckMs);
+    connect(timer, &QTimer::timeout, this, [this, timer]() {
+        const bool minimumOver = m_sendClock.elapsed() >= serveMinimumMs();
+        // Asked only once the minimum is over: until then the server stays anyway.
+        if (!minimumOver)
+            return;
+        const WebServerStatus status = m_web->status(ServeCheckMs);
+        const int transfers = status.answer == WebServerStatus::Own ? status.transfers : 0;
+        if (transfers > 0) {
+            if (transfers != m_reportedTransfers)
+                note(QStringLiteral("Waiting for %1 firmware download(s) to end").arg(transfers));
+            m_reportedTransfers = transfers;
+            return;
+        }
+        timer->stop();
+        m_serving = false;
+        finish(m_failures ? SomeFailed : AllSucceeded);
+    });
+    timer->start();
+}
+
+qint64 CliRunner::serveMinimumMs() const
+{
+    return m_args.waitBack() ? 0 : qint64(m_args.serveSeconds()) * 1000;
+}
+
+void CliRunner::interrupt(int signal)
 {
     if (m_finished)
         return;
     clearProgress();
-    m_err << "Interrupted." << Qt::endl;
+    m_err << (signal == InterruptSignal ? "Interrupted." : "Terminated by a signal.") << Qt::endl;
     bool pending = false;
     for (const Tracked &tracked : qAsConst(m_tracked))
         pending = pending || !tracked.done;
     if (pending)
         m_err << "Requests that have been sent may still be carried out by the devices." << Qt::endl;
-    finish(Interrupted);
+    finish(SignalBase + signal);
 }
 
 // ---- web server -----------------------------------------------------------------------------
@@ -860,21 +903,29 @@ void CliRunner::ensureWebServer(const QStringList &fileNames, const std::functio
     if (!m_applicationDir.isEmpty())
         m_web->setApplicationDir(m_applicationDir);
     const QString first = fileNames.value(0);
-    if (m_web->isServing(WebServerProbeMs, first)) {
+    // Only this user's own server is ever named to the devices: another program on the port
+    // (another user's, say) could hand them anything.
+    const WebServerStatus running = m_web->status(WebServerProbeMs);
+    if (running.answer == WebServerStatus::Foreign) {
+        refuse(WebProcess::readinessMessage(WebProcess::ForeignServer));
+        return;
+    }
+    if (running.answer == WebServerStatus::Own) {
         note(QStringLiteral("Using the firmware web server that already runs on port %1.")
                  .arg(WebProcess::port));
     } else {
         m_webServerOurs = true;
         if (m_args.verbose())
             note(QStringLiteral("Starting the firmware web server in %1").arg(m_web->webServerDir()));
-        if (!m_web->ensureServing(WebServerStartMs, first)) {
-            refuse(WebProcess::notServingMessage());
+        const WebProcess::Readiness readiness = m_web->ensureServing(WebServerStartMs, first);
+        if (readiness != WebProcess::Ready) {
+            refuse(WebProcess::readinessMessage(readiness, first));
             return;
         }
     }
     for (const QString &name : fileNames) {
         if (!m_web->isServing(WebServerProbeMs, name)) {
-            refuse(WebProcess::notServingMessage() + QStringLiteral("\n(%1 is not served)").arg(name));
+            refuse(WebProcess::readinessMessage(WebProcess::FileMissing, name));
             return;
         }
     }

@@ -52,8 +52,12 @@ public:
         AllSucceeded = 0,
         SomeFailed = 1,
         UsageError = 2,
-        Interrupted = 130,
+        Interrupted = 130, // Ctrl+C
+        // Ended by a signal: this plus the signal's number (SIGTERM 143, SIGHUP 129).
+        SignalBase = 128,
     };
+    // The number of the interrupt signal (Ctrl+C) on every platform.
+    static constexpr int InterruptSignal = 2;
 
     explicit CliRunner(const CliArguments &arguments, QObject *parent = nullptr);
     ~CliRunner() override;
@@ -64,8 +68,9 @@ public:
 
 public slots:
     void start();
-    // Ctrl+C: stops a web server this run started and ends with Interrupted.
-    void interrupt();
+    // Ctrl+C or another signal that ends the program: stops a web server this run started and
+    // ends with SignalBase + signal.
+    void interrupt(int signal = InterruptSignal);
 
 signals:
     void finished(int exitCode);
@@ -84,6 +89,7 @@ private:
 
     // Steps.
     void listFirmware();
+    void runMonitor();
     bool chooseInterface();
     bool obtainPasswordsBeforeScan();
     bool obtainManagePassword();
@@ -110,6 +116,8 @@ private:
     void onUpgradeAccepted(MAC mac);
     void armVerdictDeadline();
     void checkDone();
+    void keepServing();
+    qint64 serveMinimumMs() const;
     void stopServing();
 
     // The web server, for upgrades.
@@ -169,8 +177,9 @@ private:
     QHash<MAC, Tracked> m_tracked;
     bool m_sendsDone = false;
     bool m_failures = false;
-    bool m_version1Acknowledged = false;
     bool m_serving = false;
+    QElapsedTimer m_sendClock; // since the requests left
+    int m_reportedTransfers = 0;
 };
 
 } // namespace norvex::regist

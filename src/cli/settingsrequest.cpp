@@ -8,30 +8,6 @@ namespace norvex::regist {
 
 namespace {
 
-QString addressError(const QString &text, const QString &label)
-{
-    if (text.isEmpty())
-        return fieldProblemText(FieldProblem::EmptyValue, label);
-    if (!matchesAddressInput(text) || !isValidIp(text))
-        return fieldProblemText(FieldProblem::InvalidAddress, label);
-    return QString();
-}
-
-QString ssidError(const QString &ssid, const QString &label)
-{
-    if (ssid.isEmpty())
-        return fieldProblemText(FieldProblem::EmptyValue, label);
-    return fieldProblemText(ssidProblem(ssid), label);
-}
-
-// An empty key is an open network and needs no check.
-QString keyError(const QString &key, const QString &label)
-{
-    if (key.isEmpty())
-        return QString();
-    return fieldProblemText(wirelessKeyProblem(key), label);
-}
-
 QString passwordError(const QString &password, const QString &label)
 {
     if (password.isEmpty())
@@ -39,64 +15,40 @@ QString passwordError(const QString &password, const QString &label)
     return fieldProblemText(passwordProblem(password), label);
 }
 
-void insertText(QJsonObject *json, const char *key, const std::optional<QString> &value)
+QuickSettingsRequest fromValues(const CliArguments::SettingValues &values)
 {
-    if (value)
-        json->insert(QLatin1String(key), *value);
-}
-
-void insertNumber(QJsonObject *json, const char *key, const std::optional<int> &value)
-{
-    if (value)
-        json->insert(QLatin1String(key), QString::number(*value));
+    QuickSettingsRequest request;
+    request.name = values.name;
+    request.ip = values.ip;
+    request.mask = values.mask;
+    request.gateway = values.gateway;
+    request.band2g.ssid = values.ssid2g;
+    request.band2g.key = values.key2g;
+    request.band2g.channel = values.channel2g;
+    request.band2g.txPower = values.txPower2g;
+    request.band5g.ssid = values.ssid5g;
+    request.band5g.key = values.key5g;
+    request.band5g.channel = values.channel5g;
+    request.band5g.txPower = values.txPower5g;
+    request.rebootSchedule = values.rebootSchedule;
+    return request;
 }
 
 } // namespace
 
 QString SettingsRequest::check(const CliArguments::SettingValues &values)
 {
-    QString error;
-    if (values.ip)
-        error = addressError(*values.ip, QObject::tr("Ip address"));
-    if (error.isEmpty() && values.mask) {
-        const QString &mask = *values.mask;
-        if (mask.isEmpty() || !matchesAddressInput(mask) || !isValidIp(mask) || !isValidMask(mask))
-            error = fieldProblemText(FieldProblem::InvalidMask);
-    }
-    if (error.isEmpty() && values.gateway)
-        error = addressError(*values.gateway, QObject::tr("Gateway"));
-    if (error.isEmpty() && values.ssid2g)
-        error = ssidError(*values.ssid2g, QStringLiteral("2G SSID"));
-    if (error.isEmpty() && values.key2g)
-        error = keyError(*values.key2g, QObject::tr("2G SSID wireless password"));
-    if (error.isEmpty() && values.ssid5g)
-        error = ssidError(*values.ssid5g, QStringLiteral("5G SSID"));
-    if (error.isEmpty() && values.key5g)
-        error = keyError(*values.key5g, QObject::tr("5G SSID wireless password"));
-    return error;
+    return quickSettingsProblemText(fromValues(values));
 }
 
-QJsonObject SettingsRequest::build(
+QuickSettingsRequest SettingsRequest::build(
     const CliArguments::SettingValues &values, const QString &password, const QString &currentIp)
 {
-    QJsonObject json;
-    json.insert(QStringLiteral("AuthPassword"), password);
-    if (values.ip && *values.ip != currentIp)
-        json.insert(QStringLiteral("Ipaddr"), *values.ip);
-    insertText(&json, "Mask", values.mask);
-    insertText(&json, "Gateway", values.gateway);
-    insertText(&json, "Ssid2g", values.ssid2g);
-    insertText(&json, "WlanKey2g", values.key2g);
-    insertNumber(&json, "Channel2g", values.channel2g);
-    insertNumber(&json, "TxPower2g", values.txPower2g);
-    insertText(&json, "Ssid5g", values.ssid5g);
-    insertText(&json, "WlanKey5g", values.key5g);
-    insertNumber(&json, "Channel5g", values.channel5g);
-    insertNumber(&json, "TxPower5g", values.txPower5g);
-    insertNumber(&json, "SchdReboot", values.rebootSchedule);
-    insertText(&json, "APName", values.name);
-    json.insert(QStringLiteral("Action"), QStringLiteral("QuickSetting"));
-    return json;
+    QuickSettingsRequest request = fromValues(values);
+    request.password = password;
+    if (request.ip && *request.ip == currentIp)
+        request.ip.reset();
+    return request;
 }
 
 QString SettingsRequest::managePasswordError(const QString &password)
@@ -112,11 +64,10 @@ QString SettingsRequest::passwordChangeError(const QString &currentPassword, con
     return passwordError(currentPassword, QObject::tr("Original Password"));
 }
 
-QJsonObject SettingsRequest::passwordChange(const QString &currentPassword, const QString &newPassword)
+PasswordChangeRequest SettingsRequest::passwordChange(
+    const QString &currentPassword, const QString &newPassword)
 {
-    return { { QStringLiteral("AuthPassword"), currentPassword },
-        { QStringLiteral("ModifyPassword"), newPassword },
-        { QStringLiteral("Action"), QStringLiteral("QuickSetting") } };
+    return { currentPassword, newPassword };
 }
 
 } // namespace norvex::regist

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "cliarguments.h"
+#include "passwordchangerequest.h"
+#include "quicksettingsrequest.h"
 
-#include <QJsonObject>
 #include <QString>
 
 namespace norvex::regist {
 
-// The "QuickSetting" requests of the command line: quick settings and password changes, checked
-// with the same field rules, in the same order and with the same messages as the settings form
-// and the change-password dialog. Unlike the form, a setting that is not given is not sent: no
-// empty "APName", and no "WlanKey2g"/"WlanKey5g" (which would open the network) unless a key
-// was given.
+// The requests of the settings and password commands, checked with the same field rules, in
+// the same order and with the same messages as the settings form and the change-password
+// dialog. Unlike the form, a setting that is not given is not sent: no name, and no wireless
+// key (an empty one would open the network) unless a key was given.
 class SettingsRequest
 {
 public:
@@ -20,8 +20,8 @@ public:
     // gateway or SSID given empty is refused with the empty-value message.
     static QString check(const CliArguments::SettingValues &values);
     // The request for values that passed check(). currentIp: the address of the one device
-    // being set ("Ipaddr" goes only when it differs), empty for a group.
-    static QJsonObject build(
+    // being set (the address goes only when it differs), empty for a group.
+    static QuickSettingsRequest build(
         const CliArguments::SettingValues &values, const QString &password, const QString &currentIp);
 
     // The management password's message (empty password, then the password rules); empty when
@@ -30,8 +30,7 @@ public:
     // As the change-password dialog checks them: the new password first, then the current one,
     // each not empty and within the password rules. Empty when both are acceptable.
     static QString passwordChangeError(const QString &currentPassword, const QString &newPassword);
-    // {"AuthPassword": current, "ModifyPassword": new, "Action": "QuickSetting"}.
-    static QJsonObject passwordChange(const QString &currentPassword, const QString &newPassword);
+    static PasswordChangeRequest passwordChange(const QString &currentPassword, const QString &newPassword);
 };
 
 } // namespace norvex::regist

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -13,7 +14,6 @@
 #else
 #include <QSocketNotifier>
 
-#include <csignal>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -207,13 +207,16 @@ bool Terminal::watchInterrupts()
 
 void Terminal::onInterruptReady()
 {
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+    emit interrupted(SIGINT);
+#else
     char bytes[16];
     const ssize_t got = read(g_pipe[0], bytes, sizeof bytes);
     if (got <= 0)
         return;
+    // The first signal decides; the program is winding up already.
+    emit interrupted(int(static_cast<unsigned char>(bytes[0])));
 #endif
-    emit interrupted();
 }
 
 } // namespace norvex::regist

@@ -25,12 +25,13 @@ public:
     // at the end of the input.
     static bool readLine(const QString &prompt, bool echo, QString *line);
 
-    // From now on Ctrl+C (and, where they exist, SIGTERM and SIGHUP) emit interrupted() in the
-    // event loop instead of ending the process. One Terminal at a time may watch.
+    // From now on Ctrl+C (and, where they exist, SIGTERM and SIGHUP) emit interrupted() with the
+    // signal's number (SIGINT, 2, for Ctrl+C everywhere) in the event loop instead of ending the
+    // process. One Terminal at a time may watch.
     bool watchInterrupts();
 
 signals:
-    void interrupted();
+    void interrupted(int signal);
 
 private slots:
     void onInterruptReady();

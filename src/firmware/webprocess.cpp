@@ -3,6 +3,7 @@
 #include "firmwareconstants.h"
 #include "firmwarefolder.h"
 #include "firmwarelog.h"
+#include "webservertoken.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -10,10 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 namespace norvex::regist {
@@ -55,7 +58,9 @@ bool isWritableFolder(const QString &path)
 
 WebProcess::WebProcess(QObject *parent)
     : QProcess(parent)
+    , m_probe(new WebServerProbe(this))
 {
+    connect(m_probe, &WebServerProbe::finished, this, &WebProcess::onProbeFinished);
     connect(this, &QProcess::stateChanged, this, &WebProcess::OnStateChanged);
     connect(this, SIGNAL(errorOccurred(QProcess::ProcessError)), this, SLOT(OnError(QProcess::ProcessError)));
     connect(
@@ -100,9 +105,12 @@ QString WebProcess::foreverRoot() const
     const QString beside = QDir(webServerDir()).filePath(foreverFolder);
     if (isWritableFolder(beside))
         return beside;
-    // Installed read-only: the tool's own data folder instead.
+    // Installed read-only: the tool's own data folder instead, made on first use so that the
+    // stop request can be written there from the start.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    return QDir(data).filePath(foreverFolder);
+    const QString own = QDir(data).filePath(foreverFolder);
+    QDir().mkpath(own);
+    return own;
 }
 
 QString WebProcess::foreverRootFor(const QString &workingDir) const
@@ -127,6 +135,9 @@ QProcessEnvironment WebProcess::childEnvironment(const QString &workingDir) cons
     // The application keeps its own files (stop request, request log) beside forever's.
     env.insert(QStringLiteral("TAVRINEL_STATE_DIR"), root);
     env.insert(QStringLiteral("TAVRINEL_STOP_MONITOR"), QStringLiteral("1"));
+    // The proof that the server on the port is this user's own (the file is the user's only).
+    env.insert(
+        QStringLiteral("TAVRINEL_OWNER_TOKEN_FILE"), QDir::toNativeSeparators(WebServerToken::filePath()));
     // The folder the catalogue reads, which need not be the one beside the application.
     env.insert(QStringLiteral("TAVRINEL_FIRMWARE_DIR"),
         QDir::toNativeSeparators(FirmwareFolder::locate(applicationDir())));
@@ -139,6 +150,7 @@ void WebProcess::startServer()
 
     const QDir dir(webServerDir());
     const QDir root(foreverRoot());
+    WebServerToken::ensure();
     // A stop request left by the last stop would end the new server at once.
     QFile::remove(root.filePath(stopRequestFile));
     // forever only ever appends the application's output to this log; it is started afresh
@@ -151,6 +163,7 @@ void WebProcess::startServer()
     }
     setWorkingDirectory(dir.path());
     setProcessEnvironment(childEnvironment(dir.path()));
+    m_startClock.start();
     // Without --spinSleepTime forever gives up for good on an application that ends within
     // --minUptime of its start (a port taken for a moment, two quick crashes).
     const QStringList arguments { foreverScript, QStringLiteral("start"), QStringLiteral("-a"),
@@ -161,6 +174,10 @@ void WebProcess::startServer()
 
 void WebProcess::stopServer()
 {
+    // A stopped server stays stopped: the watch would otherwise start it again.
+    if (m_watchTimer)
+        m_watchTimer->stop();
+    m_phase = Phase::Idle;
     stopWithin(QDeadlineTimer(stopTimeoutMs));
 }
 
@@ -169,10 +186,7 @@ void WebProcess::stopWithin(const QDeadlineTimer &deadline)
     // forever's stop is the usual way; the request file reaches the application as well when
     // forever's monitor is dead or cannot be reached, and it stays until the next start so that
     // a monitor that outlives this stop does not bring the server back.
-    QFile request(QDir(foreverRoot()).filePath(stopRequestFile));
-    if (!request.open(QIODevice::WriteOnly))
-        qCWarning(lcFirmware) << "[cannot write the stop request]" << request.fileName();
-    request.close();
+    writeStopRequest();
     runStopCommand(deadline);
     // The application polls for the request twice a second. (A refused connection on the
     // loopback comes back at once; the short floor only matters for a server that hangs.)
@@ -186,40 +200,52 @@ void WebProcess::stopWithin(const QDeadlineTimer &deadline)
         qCWarning(lcFirmware) << "[web server still answering after the stop]";
 }
 
-void WebProcess::runStopCommand(const QDeadlineTimer &deadline)
+void WebProcess::writeStopRequest() const
+{
+    QFile request(QDir(foreverRoot()).filePath(stopRequestFile));
+    if (!request.open(QIODevice::WriteOnly))
+        qCWarning(lcFirmware) << "[cannot write the stop request]" << request.fileName();
+    request.close();
+}
+
+QProcess *WebProcess::launchStopCommand(QObject *owner) const
 {
     const QDir dir(workingDirectory().isEmpty() ? webServerDir() : workingDirectory());
     const QString program = dir.filePath(runtimeFileName());
     const QStringList arguments { dir.filePath(foreverScript), QStringLiteral("stop"),
         constants::webProcessIdentifier };
 
-    // Parentless on purpose: a stop command that outlives the wait is left running rather
-    // than killed with this object, and cleans itself up once it ends.
-    auto *stopper = new QProcess;
+    auto *stopper = new QProcess(owner);
     stopper->setWorkingDirectory(dir.path());
     stopper->setProcessEnvironment(childEnvironment(dir.path()));
     stopper->setProcessChannelMode(QProcess::MergedChannels);
     stopper->setStandardOutputFile(QProcess::nullDevice());
-    // One deadline for starting and finishing together.
-    stopper->start(program, arguments, QIODevice::ReadOnly);
-    if (stopper->waitForStarted(remainingMs(deadline))) {
-        if (stopper->waitForFinished(remainingMs(deadline))) {
-            delete stopper;
-            return;
-        }
-    } else if (stopper->state() == QProcess::NotRunning) {
-        qCDebug(lcFirmware) << "[stop command failed to start] error:" << static_cast<int>(stopper->error())
-                            << stopper->errorString();
-        delete stopper;
-        return;
-    }
-    qCDebug(lcFirmware) << "[stop command still running at its deadline]";
     connect(stopper, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), stopper,
         &QObject::deleteLater);
     connect(stopper, &QProcess::errorOccurred, stopper, [stopper](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
+        if (error == QProcess::FailedToStart) {
+            qCDebug(lcFirmware) << "[stop command failed to start] error:" << static_cast<int>(error)
+                                << stopper->errorString();
             stopper->deleteLater();
+        }
     });
+    stopper->start(program, arguments, QIODevice::ReadOnly);
+    return stopper;
+}
+
+void WebProcess::runStopCommand(const QDeadlineTimer &deadline)
+{
+    // One deadline for starting and finishing together. A command that fails to start or
+    // outlives the wait deletes itself later. Parentless on purpose: one that outlives the wait
+    // is left running rather than killed with this object.
+    QPointer<QProcess> stopper = launchStopCommand(nullptr);
+    if (stopper && stopper->waitForStarted(remainingMs(deadline)) && stopper
+        && stopper->waitForFinished(remainingMs(deadline))) {
+        delete stopper;
+        return;
+    }
+    if (stopper && stopper->state() != QProcess::NotRunning)
+        qCDebug(lcFirmware) << "[stop command still running at its deadline]";
 }
 
 bool WebProcess::isServing(int timeoutMs, const QString &fileName) const
@@ -247,11 +273,29 @@ bool WebProcess::isServing(int timeoutMs, const QString &fileName) const
     return fileName.isEmpty() || status.at(1) == "200";
 }
 
-bool WebProcess::ensureServing(int timeoutMs, const QString &fileName)
+WebServerStatus WebProcess::status(int timeoutMs) const
+{
+    return WebServerProbe::query(timeoutMs);
+}
+
+WebProcess::Readiness WebProcess::fileReadiness(const QString &fileName, int timeoutMs) const
+{
+    if (fileName.isEmpty() || isServing(timeoutMs, fileName))
+        return Ready;
+    qCWarning(lcFirmware) << "[firmware file not served]" << fileName;
+    return FileMissing;
+}
+
+WebProcess::Readiness WebProcess::ensureServing(int timeoutMs, const QString &fileName)
 {
     const QDeadlineTimer deadline(qMax(0, timeoutMs));
-    if (isServing(qMin(remainingMs(deadline), 1000), fileName))
-        return true;
+    WebServerStatus current = status(qMin(remainingMs(deadline), 1000));
+    if (current.answer == WebServerStatus::Own)
+        return fileReadiness(fileName, qMax(remainingMs(deadline), 1000));
+    if (current.answer == WebServerStatus::Foreign) {
+        qCWarning(lcFirmware) << "[port" << port << "answered by a server that is not this user's own]";
+        return ForeignServer;
+    }
     qCWarning(lcFirmware) << "[web server not answering, restarting it]";
     // Whatever is left of the old server (a monitor that gave up, an application that hangs)
     // is ended first, so that the new one finds the port free.
@@ -263,18 +307,153 @@ bool WebProcess::ensureServing(int timeoutMs, const QString &fileName)
     startServer();
     waitForFinished(remainingMs(deadline));
     while (!deadline.hasExpired()) {
-        if (isServing(qMin(remainingMs(deadline), 1000), fileName))
-            return true;
+        current = status(qMin(remainingMs(deadline), 1000));
+        if (current.answer == WebServerStatus::Own)
+            return fileReadiness(fileName, qMax(remainingMs(deadline), 1000));
         QThread::msleep(static_cast<unsigned long>(qMin(remainingMs(deadline), 200)));
     }
     qCWarning(lcFirmware) << "[web server cannot serve firmware]" << fileName;
-    return false;
+    return current.answer == WebServerStatus::Foreign ? ForeignServer : NotServing;
+}
+
+qint64 WebProcess::lastStatusAgeMs() const
+{
+    return m_lastStatusClock.isValid() ? m_lastStatusClock.elapsed() : -1;
+}
+
+WebProcess::Readiness WebProcess::readiness(const QString &fileName)
+{
+    const qint64 age = lastStatusAgeMs();
+    if (age < 0 || age > statusMaxAgeMs || m_lastStatus.answer != WebServerStatus::Own) {
+        // Nothing recent to go by (the server may have come up since): one short question on
+        // the loopback address, answered at once by a server that runs and refused at once
+        // when none does. Never a restart and never a wait for one; the watch does that.
+        m_lastStatus = status(quickCheckMs);
+        m_lastStatusClock.start();
+    }
+    switch (m_lastStatus.answer) {
+    case WebServerStatus::Own:
+        break;
+    case WebServerStatus::Foreign:
+        return ForeignServer;
+    case WebServerStatus::Refused:
+    case WebServerStatus::Silent:
+        return NotServing;
+    }
+    if (fileName.isEmpty())
+        return Ready;
+    // The server hands out the regular files of the folder it was given, which is this one.
+    const QFileInfo file(QDir(FirmwareFolder::locate(applicationDir())).filePath(fileName));
+    return file.isFile() && file.isReadable() ? Ready : FileMissing;
+}
+
+QString WebProcess::readinessMessage(Readiness readiness, const QString &fileName)
+{
+    switch (readiness) {
+    case Ready:
+        return QString();
+    case NotServing:
+        return notServingMessage();
+    case ForeignServer:
+        return QObject::tr("Another program answers on port 9001, and it is not your firmware download "
+                           "server, so no device was told to download from it.\nPlease end that program "
+                           "and try again.");
+    case FileMissing:
+        return QObject::tr("The firmware download server does not have the file %1, so no device was told "
+                           "to download it.\nPlease check the firmware folder.")
+            .arg(fileName);
+    }
+    return notServingMessage();
 }
 
 QString WebProcess::notServingMessage()
 {
     return QObject::tr("The firmware download server is not running, so the devices cannot fetch "
                        "the firmware.\nPlease check that port 9001 is free and try again.");
+}
+
+void WebProcess::startFresh()
+{
+    m_phase = Phase::StartCheck;
+    m_probe->start(1500);
+}
+
+void WebProcess::watch(int intervalMs)
+{
+    if (!m_watchTimer) {
+        m_watchTimer = new QTimer(this);
+        connect(m_watchTimer, &QTimer::timeout, this, [this]() {
+            if (m_phase == Phase::Idle && !m_probe->isRunning())
+                refreshStatus();
+        });
+    }
+    m_watchTimer->start(intervalMs);
+    if (m_phase == Phase::Idle)
+        refreshStatus();
+}
+
+void WebProcess::refreshStatus() const
+{
+    if (!m_probe->isRunning())
+        m_probe->start(1500);
+}
+
+void WebProcess::restartWithoutWaiting()
+{
+    m_phase = Phase::Stopping;
+    m_stopDeadline = QDeadlineTimer(stopTimeoutMs);
+    writeStopRequest();
+    // Owned by the application: it ends with its own event loop, or at the latest with the
+    // program (whose window stops the server once more on its way out).
+    launchStopCommand(QCoreApplication::instance());
+    QTimer::singleShot(300, this, [this]() { m_probe->start(500); });
+}
+
+void WebProcess::onProbeFinished(const WebServerStatus &status)
+{
+    m_lastStatus = status;
+    m_lastStatusClock.start();
+    switch (m_phase) {
+    case Phase::StartCheck:
+        m_phase = Phase::Idle;
+        if (status.answer == WebServerStatus::Own && status.transfers > 0) {
+            qCInfo(lcFirmware) << "[using the web server of an earlier run: downloads in progress]";
+        } else if (status.answer == WebServerStatus::Own) {
+            qCInfo(lcFirmware) << "[ending the web server left from an earlier run]";
+            restartWithoutWaiting();
+        } else {
+            if (status.answer == WebServerStatus::Foreign)
+                qCWarning(lcFirmware)
+                    << "[port" << port << "answered by a server that is not this user's own]";
+            startServer();
+        }
+        break;
+    case Phase::Stopping:
+        if (status.answer != WebServerStatus::Refused && !m_stopDeadline.hasExpired()) {
+            QTimer::singleShot(200, this, [this]() { m_probe->start(500); });
+            break;
+        }
+        m_phase = Phase::Idle;
+        if (state() != QProcess::NotRunning) {
+            kill();
+            waitForFinished(1000); // a killed child, gone at once
+        }
+        startServer();
+        break;
+    case Phase::Idle:
+        if (status.answer == WebServerStatus::Own || status.answer == WebServerStatus::Foreign) {
+            m_misses = 0;
+        } else if (state() != QProcess::NotRunning
+            || (m_startClock.isValid() && m_startClock.elapsed() < startGraceMs)) {
+            // Still starting: forever's start command runs, or the server is on its way up.
+        } else if (m_watchTimer && m_watchTimer->isActive() && ++m_misses >= 2) {
+            m_misses = 0;
+            qCWarning(lcFirmware) << "[web server not answering, restarting it]";
+            restartWithoutWaiting();
+        }
+        break;
+    }
+    emit statusChecked(status);
 }
 
 void WebProcess::OnStateChanged(QProcess::ProcessState newState)

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "webserverprobe.h"
+
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
+
+class QTimer;
 
 namespace norvex::regist {
 
@@ -25,18 +30,49 @@ public:
     void startServer();
     // node <forever> stop <uid>, plus a stop request the application itself obeys when forever
     // cannot reach it; returns once the server no longer answers, at most stopTimeoutMs later.
+    // Ends the watch.
     void stopServer();
 
     // Whether the web application answers HTTP on the loopback address within timeoutMs. With
     // a file name: whether it would hand that firmware file to a device (HEAD gives 200).
     bool isServing(int timeoutMs, const QString &fileName = QString()) const;
-    // Makes sure the web application answers before devices are sent to it: when it does not,
+    // What answers on the port: nothing, something silent, a server of someone else, or this
+    // user's own web application (with its downloads in progress). Blocks up to timeoutMs.
+    WebServerStatus status(int timeoutMs) const;
+
+    enum Readiness {
+        Ready, // this user's own server answers and hands out the file
+        NotServing, // nothing serves, even after a restart
+        ForeignServer, // a server that is not this user's answers on the port: never used
+        FileMissing, // the own server answers but does not have the file
+    };
+    // Makes sure this user's own web application answers before devices are sent to it. A server
+    // that answers is never restarted (a missing file is a missing file); when nothing answers,
     // the server is stopped and started again and given the rest of timeoutMs to come up.
-    // Blocks the calling thread for up to timeoutMs. False (and a warning in the log) when it
-    // still does not answer; the caller then tells the user notServingMessage().
-    bool ensureServing(int timeoutMs, const QString &fileName = QString());
-    // The message for the user when ensureServing failed (translated, context "QObject").
+    // Blocks the calling thread for up to timeoutMs: for the command line and tests. The caller
+    // tells the user readinessMessage() unless it gives Ready.
+    Readiness ensureServing(int timeoutMs, const QString &fileName = QString());
+    // The same verdict without waiting for a start: from the last status watch() obtained when
+    // it is this user's server and at most statusMaxAgeMs old, else from one short question
+    // (at most quickCheckMs, answered or refused at once unless the server hangs). Never
+    // restarts anything.
+    Readiness readiness(const QString &fileName);
+    // The message for the user when the server is not Ready (translated, context "QObject").
+    static QString readinessMessage(Readiness readiness, const QString &fileName = QString());
     static QString notServingMessage();
+
+    // Without blocking: a server of this user's own left from an earlier run (found through the
+    // token) is ended first, then the server is started. One that still has downloads in
+    // progress is kept and used instead.
+    void startFresh();
+    // Without blocking: asks the server for its status every intervalMs (statusChecked) and
+    // starts it again when it stopped answering.
+    void watch(int intervalMs = watchIntervalMs);
+    // Asks once more now (statusChecked follows).
+    void refreshStatus() const;
+    WebServerStatus lastStatus() const { return m_lastStatus; }
+    // Milliseconds since lastStatus() came; -1 before the first.
+    qint64 lastStatusAgeMs() const;
 
     static constexpr int stopTimeoutMs = 3000;
     // The port the devices download from.
@@ -45,6 +81,11 @@ public:
     static constexpr int minUptimeMs = 1000;
     // ... and waits this long before starting it again.
     static constexpr int spinSleepMs = 2000;
+    static constexpr int watchIntervalMs = 2000;
+    static constexpr int statusMaxAgeMs = 5000;
+    static constexpr int quickCheckMs = 500;
+    // A server that does not answer this soon after its start counts as not answering.
+    static constexpr int startGraceMs = 10000;
 
     // The folder the "webserver" folder is looked up in; the application's folder unless set.
     void setApplicationDir(const QString &path);
@@ -62,6 +103,9 @@ public:
     // The runtime's file name in the web application's folder ("node.exe" on Windows).
     static QString runtimeFileName();
 
+signals:
+    void statusChecked(const WebServerStatus &status);
+
 private slots:
     void OnStateChanged(QProcess::ProcessState newState);
     void OnError(QProcess::ProcessError error);
@@ -69,11 +113,30 @@ private slots:
     void OnReadyReadStandardOutput();
 
 private:
+    enum class Phase { Idle, StartCheck, Stopping };
+
     QProcessEnvironment childEnvironment(const QString &workingDir) const;
     void stopWithin(const QDeadlineTimer &deadline);
+    void writeStopRequest() const;
+    // Starts forever's stop command, owned by owner (or by nobody); it deletes itself once it
+    // ends.
+    QProcess *launchStopCommand(QObject *owner) const;
     void runStopCommand(const QDeadlineTimer &deadline);
+    Readiness fileReadiness(const QString &fileName, int timeoutMs) const;
+    void onProbeFinished(const WebServerStatus &status);
+    // Without blocking: stop (request file and forever), wait until the port is free or
+    // stopTimeoutMs have passed, start.
+    void restartWithoutWaiting();
 
     QString m_applicationDir;
+    WebServerProbe *m_probe = nullptr;
+    QTimer *m_watchTimer = nullptr;
+    WebServerStatus m_lastStatus;
+    QElapsedTimer m_lastStatusClock;
+    QElapsedTimer m_startClock; // since the last start command
+    Phase m_phase = Phase::Idle;
+    QDeadlineTimer m_stopDeadline;
+    int m_misses = 0;
 };
 
 } // namespace norvex::regist

@@ -1,6 +1,7 @@
 #include "devicelist.h"
 
 #include "communicationcenter.h"
+#include "devicekind.h"
 #include "firmwaremanager.h"
 #include "fleetlog.h"
 #include "version1codec.h"
@@ -71,7 +72,7 @@ QSharedPointer<AP> DeviceList::takeJsonDevice(MAC mac, const APInfo &info)
         return QSharedPointer<AP>::create(info);
     // A device that answers again keeps its object, and with it its password, its running
     // action and its status; it takes what the new record reports.
-    if (info.protocolType == 23)
+    if (DeviceKind::reportsSettings(info))
         old->updateSettings(info);
     else
         old->setIp(info.ip);

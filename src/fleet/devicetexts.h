@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apinfo.h"
+#include "devicekind.h"
 
 #include <QString>
 
@@ -24,7 +25,7 @@ public:
     // "<softModel> <first word of fmVersion>.<svn>"; empty when softModel is empty. Plain text.
     static QString deviceInfoText(const APInfo &info);
     // Connected clients of both radios; only devices that answer actions (type 23) report them.
-    static bool hasClientCount(const APInfo &info) { return info.protocolType == 23; }
+    static bool hasClientCount(const APInfo &info) { return DeviceKind::reportsClients(info); }
     static quint32 clientCount(const APInfo &info) { return info.staNum2g + info.staNum5g; }
     // "json" (type 23), "announce" (type 22, never answers), "v1" (the version-1 protocol),
     // or "type <n>" for any other type.

@@ -2,8 +2,10 @@
 
 #include "ap.h"
 #include "communicationcenter.h"
+#include "devicekind.h"
 #include "devicelist.h"
 #include "fleetlog.h"
+#include "jsoncodec.h"
 #include "managepassword.h"
 #include "operationlog.h"
 #include "operationprogress.h"
@@ -20,12 +22,7 @@ namespace {
 
 bool isSilent(const QSharedPointer<AP> &ap)
 {
-    return ap->info().protocolType == 22;
-}
-
-bool hasTransition(APAction action)
-{
-    return action == RebootSystem || action == LoadDefSettings || action == RemoteUpgradeFW;
+    return !DeviceKind::answersRequests(ap->info());
 }
 
 } // namespace
@@ -131,7 +128,7 @@ void FleetOperations::onDeviceEndAction(MAC mac, APAction action, ActionResult r
         InFlight flight = late.value();
         m_timedOut.erase(late);
         qCDebug(lcFleet) << "late success replaces a time-out" << int(action);
-        const bool transition = hasTransition(action);
+        const bool transition = DeviceKind::hasTransition(action);
         if (action == ModifyPassword && m_runs.contains(flight.run))
             flight.ap->setPassword(m_runs.value(flight.run).newPassword);
         else if (action == ModifyPassword)
@@ -154,7 +151,7 @@ void FleetOperations::onDeviceEndAction(MAC mac, APAction action, ActionResult r
     if (res == Timeout)
         m_timedOut.insert(mac, it.value());
     // The device enters its transition right after this signal (or is in one already).
-    finishOrAwaitReturn(mac, res == Success, res == Success && hasTransition(action));
+    finishOrAwaitReturn(mac, res == Success, res == Success && DeviceKind::hasTransition(action));
     report(mac, action, res);
 }
 
@@ -565,18 +562,21 @@ FleetOperations::Outcome FleetOperations::upgradeSelected(
 }
 
 FleetOperations::Outcome FleetOperations::applySettings(
-    const QJsonObject &request, bool groupSetting, const OperationTargets &targets, const QString &password)
+    const QuickSettingsRequest &request, bool groupSetting, const OperationTargets &targets)
 {
     Outcome outcome;
     m_batchMode = groupSetting;
+    // A group never gets the settings of one device, whoever built the request.
+    const QuickSettingsRequest toSend = groupSetting ? request.forGroup() : request;
     const QList<MAC> macs = targets.operationTargets(groupSetting);
     outcome.excluded = targets.operationLeftOut(groupSetting);
     if (macs.isEmpty()) {
-        m_devices->setPasswordOfAll(password);
+        m_devices->setPasswordOfAll(toSend.password);
         outcome.status = NothingToSend;
         return outcome;
     }
-    const quint64 id = queueJson(OperationRequests::withTargets(request, macs));
+    const quint64 id
+        = queueJson(OperationRequests::withTargets(JsonCodec::quickSettingRequest(toSend), macs));
     if (id == 0) {
         outcome.status = SendFailed;
         return outcome;
@@ -585,13 +585,15 @@ FleetOperations::Outcome FleetOperations::applySettings(
     openRun(QuickSetting, groupSetting);
     for (MAC mac : macs) {
         const QSharedPointer<AP> ap = m_devices->ap(mac);
-        ap->updateSettings(OperationRequests::recordAfterSetting(ap->info(), request));
-        ap->setPassword(password);
+        const APInfo after = toSend.appliedTo(ap->info());
+        ap->updateSettings(after);
+        ap->setName(after.name);
+        ap->setPassword(toSend.password);
         allSilent = allSilent && isSilent(ap);
         begin(id, mac, QuickSetting);
     }
     sealRun();
-    m_devices->setPasswordOfAll(password);
+    m_devices->setPasswordOfAll(toSend.password);
     outcome.status = Sent;
     outcome.devices = macs;
     outcome.requests = 1;
@@ -600,21 +602,22 @@ FleetOperations::Outcome FleetOperations::applySettings(
 }
 
 FleetOperations::Outcome FleetOperations::changePassword(
-    const QJsonObject &request, bool groupSetting, const OperationTargets &targets)
+    const PasswordChangeRequest &request, bool groupSetting, const OperationTargets &targets)
 {
     Outcome outcome;
     m_batchMode = groupSetting;
-    const QString newPassword = request.value(QStringLiteral("ModifyPassword")).toString();
+    const QString &newPassword = request.newPassword;
     const QList<MAC> macs = targets.operationTargets(groupSetting);
     outcome.excluded = targets.operationLeftOut(groupSetting);
-    const QString oldPassword = request.value(QStringLiteral("AuthPassword")).toString();
+    const QString &oldPassword = request.currentPassword;
     if (macs.isEmpty()) {
         // No device got the new password, so no record takes it.
         outcome.status = NothingToSend;
         emit passwordChangeReachedNoDevice(newPassword, oldPassword);
         return outcome;
     }
-    const quint64 id = queueJson(OperationRequests::withTargets(request, macs));
+    const quint64 id
+        = queueJson(OperationRequests::withTargets(JsonCodec::passwordChangeRequest(request), macs));
     if (id == 0) {
         outcome.status = SendFailed;
         emit passwordChangeReachedNoDevice(newPassword, oldPassword);

@@ -2,6 +2,8 @@
 
 #include "aptypes.h"
 #include "operationtargets.h"
+#include "passwordchangerequest.h"
+#include "quicksettingsrequest.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -107,16 +109,17 @@ public:
     // was confirmed. Like upgrade(), but it changes no mode and asks for no notice.
     Outcome continueUpgrade(MAC mac, const QString &password);
 
-    // A "QuickSetting" request built by the settings form, to the ticked devices (group) or the
-    // device the form shows. The settings it carries are written into the targets' records at
-    // once; password (the form's) into every listed record.
-    Outcome applySettings(const QJsonObject &request, bool groupSetting, const OperationTargets &targets,
-        const QString &password);
-    // A password change ("ModifyPassword" holds the new password). Every listed record takes the
-    // new password; a target that refuses the request with a password error gets its old one back.
-    // When no target accepts it, every record gets back the password it had before
-    // (passwordChangeReachedNoDevice).
-    Outcome changePassword(const QJsonObject &request, bool groupSetting, const OperationTargets &targets);
+    // A quick setting (checked by its front end) to the ticked devices (group) or the device the
+    // form shows. A group gets the request without the settings of one device (name, address,
+    // channels). The settings sent are written into the targets' records at once, the request's
+    // password into every listed record.
+    Outcome applySettings(
+        const QuickSettingsRequest &request, bool groupSetting, const OperationTargets &targets);
+    // A password change. Every listed record takes the new password; a target that refuses the
+    // request with a password error gets its old one back. When no target accepts it, every
+    // record gets back the password it had before (passwordChangeReachedNoDevice).
+    Outcome changePassword(
+        const PasswordChangeRequest &request, bool groupSetting, const OperationTargets &targets);
 
 public slots:
     // A device's result, from CommunicationCenter::apActionReturn. Ignored for devices that are

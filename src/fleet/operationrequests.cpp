@@ -1,54 +1,9 @@
 #include "operationrequests.h"
 
+#include "jsoncodec.h"
 #include "mac.h"
 
 namespace norvex::regist {
-
-namespace {
-
-bool readNumber(const QJsonObject &request, const char *key, qint64 *value)
-{
-    const QJsonValue v = request.value(QLatin1String(key));
-    if (!v.isString())
-        return false;
-    bool ok = false;
-    *value = v.toString().toLongLong(&ok);
-    return ok;
-}
-
-void takeText(const QJsonObject &request, const char *key, QString *field)
-{
-    const QJsonValue v = request.value(QLatin1String(key));
-    if (v.isString())
-        *field = v.toString();
-}
-
-void takeKey(const QJsonObject &request, const char *key, QString *field, qint32 *security)
-{
-    const QJsonValue v = request.value(QLatin1String(key));
-    if (!v.isString())
-        return;
-    *field = v.toString();
-    *security = field->isEmpty() ? 1 : 2;
-}
-
-void takeChannel(const QJsonObject &request, const char *key, qint32 *channel, bool *has)
-{
-    qint64 value = 0;
-    if (!readNumber(request, key, &value) || value < 0)
-        return;
-    *channel = static_cast<qint32>(value);
-    *has = true;
-}
-
-void takeUnsigned(const QJsonObject &request, const char *key, quint32 *field)
-{
-    qint64 value = 0;
-    if (readNumber(request, key, &value) && value >= 0 && value <= 0xFFFFFFFFLL)
-        *field = static_cast<quint32>(value);
-}
-
-} // namespace
 
 QString OperationRequests::actionName(APAction action)
 {
@@ -77,8 +32,7 @@ QJsonArray OperationRequests::macList(const QList<MAC> &macs)
 
 QJsonObject OperationRequests::deviceAction(APAction action, const QString &password, const QList<MAC> &macs)
 {
-    return { { QStringLiteral("AuthPassword"), password }, { QStringLiteral("Action"), actionName(action) },
-        { QStringLiteral("APMACLIST"), macList(macs) } };
+    return withTargets(JsonCodec::actionRequest(actionName(action), password), macs);
 }
 
 QJsonObject OperationRequests::withTargets(QJsonObject request, const QList<MAC> &macs)
@@ -110,24 +64,6 @@ QString OperationRequests::singleUpgradeNotice(const QString &path)
 QString OperationRequests::batchUpgradeNotice(const QString &path)
 {
     return QLatin1Char(':') + webServerPort() + path;
-}
-
-APInfo OperationRequests::recordAfterSetting(const APInfo &current, const QJsonObject &request)
-{
-    APInfo info = current;
-    takeText(request, "Ipaddr", &info.ip);
-    takeText(request, "Mask", &info.mask);
-    takeText(request, "Gateway", &info.gateway);
-    takeText(request, "Ssid2g", &info.ssid2g);
-    takeKey(request, "WlanKey2g", &info.key2g, &info.security2g);
-    takeChannel(request, "Channel2g", &info.channel2g, &info.has2g);
-    takeUnsigned(request, "TxPower2g", &info.txPower2g);
-    takeText(request, "Ssid5g", &info.ssid5g);
-    takeKey(request, "WlanKey5g", &info.key5g, &info.security5g);
-    takeChannel(request, "Channel5g", &info.channel5g, &info.has5g);
-    takeUnsigned(request, "TxPower5g", &info.txPower5g);
-    takeUnsigned(request, "SchdReboot", &info.schdReboot);
-    return info;
 }
 
 } // namespace norvex::regist

@@ -11,8 +11,7 @@
 
 namespace norvex::regist {
 
-// The JSON requests and version-1 texts of the device operations, and what a quick setting
-// writes into a device record. Pure functions.
+// The JSON requests and version-1 texts of the device operations. Pure functions.
 class OperationRequests
 {
 public:
@@ -27,11 +26,11 @@ public:
     // The MAC texts of "APMACLIST": upper case, ":"-separated, in the given order.
     static QJsonArray macList(const QList<MAC> &macs);
 
-    // {"AuthPassword", "Action", "APMACLIST"} of a reboot or restore.
+    // The request of a reboot or restore: password, action and target list.
     static QJsonObject deviceAction(APAction action, const QString &password, const QList<MAC> &macs);
     // A copy of request with "APMACLIST" set to macs (quick settings, password changes).
     static QJsonObject withTargets(QJsonObject request, const QList<MAC> &macs);
-    // {"AuthPassword", "Action" = "RemoteUpgradeFW", "APMACLIST", "Port", "Url", "magicid"}.
+    // The "RemoteUpgradeFW" request: password, target list, port, path and the file's MD5.
     static QJsonObject upgrade(
         const QString &password, const QString &path, const QString &md5, const QList<MAC> &macs);
 
@@ -41,11 +40,6 @@ public:
     static QString singleUpgradeNotice(const QString &path);
     // UpgradeNotify text for a batch upgrade: ":9001" + path.
     static QString batchUpgradeNotice(const QString &path);
-
-    // The record of a device after a quick setting request was sent to it: current with the
-    // settings that request carries. Settings the request leaves out (empty fields, "Default"
-    // choices, the channels of a group request) keep the device's values.
-    static APInfo recordAfterSetting(const APInfo &current, const QJsonObject &request);
 };
 
 } // namespace norvex::regist

@@ -1,5 +1,6 @@
 #include "operationtargets.h"
 
+#include "devicekind.h"
 #include "devicelist.h"
 
 #include <QObject>
@@ -87,7 +88,7 @@ QList<OperationTargets::LeftOut> OperationTargets::operationLeftOut(bool group) 
         if (!info.jsonProtocol)
             leftOut.append({ mac, Version1Device });
         else if (!m_devices->isLatest(mac))
-            leftOut.append({ mac, info.protocolType == 22 ? AnnounceOnly : NotOnLatestFirmware });
+            leftOut.append({ mac, !DeviceKind::answersRequests(info) ? AnnounceOnly : NotOnLatestFirmware });
     }
     return leftOut;
 }

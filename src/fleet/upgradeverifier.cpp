@@ -1,6 +1,7 @@
 #include "upgradeverifier.h"
 
 #include "ap.h"
+#include "devicekind.h"
 #include "devicelist.h"
 #include "firmwaremanager.h"
 #include "fleetlog.h"
@@ -64,7 +65,7 @@ void UpgradeVerifier::setContinueToStable(MAC mac, bool on)
 void UpgradeVerifier::expect(MAC mac, quint32 fromSvn, const QString &csid, quint32 toSvn)
 {
     m_unseen.remove(mac);
-    if (const QSharedPointer<AP> ap = m_devices->ap(mac); ap && ap->info().protocolType == 22) {
+    if (const QSharedPointer<AP> ap = m_devices->ap(mac); ap && !DeviceKind::answersRequests(ap->info())) {
         // It announces the same firmware whatever it runs: no check could tell.
         m_continuing.remove(mac);
         return;

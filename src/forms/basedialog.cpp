@@ -6,10 +6,18 @@
 
 #include <QMouseEvent>
 #include <QQueue>
+#include <QScreen>
 
 namespace norvex::regist {
 
 namespace {
+constexpr int kWidth = 360;
+constexpr int kHeight = 240;
+// Room the message has in a dialog of the usual size (title band, buttons and bottom band
+// taken away), and the width it wraps at.
+constexpr int kTextHeight = 145;
+constexpr int kTextMargin = 20;
+
 struct AnswerSeam
 {
     QQueue<int> next;
@@ -37,7 +45,16 @@ BaseDialog::BaseDialog(QWidget *parent)
     ui->label_msg->setAlignment(Qt::AlignCenter);
     connect(ui->pushButton_close, &QPushButton::clicked, this, &QDialog::close);
     ui->pushButton_cancel->hide();
-    setFixedSize(360, 240);
+
+    // Enter presses the default button, and the user sees which one that is: "OK" unless the
+    // focus is moved to "Cancel" (a focused button takes the default). Escape cancels (QDialog).
+    ui->pushButton_close->setFocusPolicy(Qt::NoFocus);
+    ui->pushButton_ok->setDefault(true);
+    ui->pushButton_ok->setFocus();
+    setStyleSheet(styleSheet()
+        + QStringLiteral(
+            "\n\nQPushButton:default\n{\nborder: 2px solid rgb(24,96,200);\nfont-weight: bold;\n}"));
+    setFixedSize(kWidth, kHeight);
 }
 
 BaseDialog::~BaseDialog()
@@ -45,9 +62,18 @@ BaseDialog::~BaseDialog()
     delete ui;
 }
 
+// A message longer than the usual few lines (a list of settings, of devices) makes the dialog
+// taller rather than overflow, up to most of the screen.
 void BaseDialog::setText(const QString &text)
 {
     ui->label_msg->setText(text);
+    const int needed = ui->label_msg->heightForWidth(kWidth - kTextMargin);
+    int height = kHeight;
+    if (needed > kTextHeight)
+        height += needed - kTextHeight;
+    if (const QScreen *screen = this->screen())
+        height = qMin(height, qMax(kHeight, screen->availableGeometry().height() * 9 / 10));
+    setFixedSize(kWidth, height);
 }
 
 QString BaseDialog::text() const

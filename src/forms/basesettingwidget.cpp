@@ -5,10 +5,12 @@
 #include "formslog.h"
 #include "mac.h"
 #include "managepassword.h"
+#include "metatypes.h"
 #include "passwordecho.h"
 #include "ui_basesettingwidget.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
@@ -23,6 +25,7 @@ constexpr int kChannels2g[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 };
 constexpr int kChannels5g[] = { 0, 149, 153, 157, 161, 165 };
 constexpr int kSchedules[] = { 3, 4, 5, 6 };
 constexpr int kTxPowers[] = { 25, 50, 75, 100 };
+constexpr int kNominalHeight = 480;
 
 // "Default" keeps the device's current setting and is never sent.
 constexpr int kDefaultChannel = -1;
@@ -57,8 +60,7 @@ BaseSettingWidget::BaseSettingWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::base_setting)
 {
-    qRegisterMetaType<MAC>("MAC");
-    setEnabled(false);
+    registerModelMetaTypes();
     ui->setupUi(this);
 
     // Only limits typing; whether the address is complete is checked on "Apply".
@@ -78,16 +80,43 @@ BaseSettingWidget::BaseSettingWidget(QWidget *parent)
     ui->comboBoxFrequency->setCurrentIndex(0);
     onChangeCurrentFrequency(0);
 
+    setMinimumHeight(0); // minimumSizeHint() gives the height
+
+    // Disabled only now that every child exists (the fields' buttons included): a widget created
+    // inside a disabled parent is announced to the accessibility layer while it is still being
+    // constructed, which leaves screen readers a nameless stand-in without text for it for good.
+    setEnabled(false);
+
     connect(ui->pushButton_apply, &QPushButton::clicked, this, &BaseSettingWidget::onApplyButtonClicked);
     connect(ui->pushButtonModify, &QPushButton::clicked, this, &BaseSettingWidget::onModifyButtonClicked);
     connect(ui->lineEditAPName, &QLineEdit::textEdited, this, &BaseSettingWidget::onNameChange);
     connect(ui->comboBoxFrequency, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
         &BaseSettingWidget::onChangeCurrentFrequency);
+    // An open network has no key: choosing it empties and locks the key field.
+    for (const bool is24G : { true, false }) {
+        QCheckBox *open = is24G ? ui->checkBoxOpen2g : ui->checkBoxOpen5g;
+        QLineEdit *key = is24G ? ui->lineEditSSIDPassword2g : ui->lineEditSSIDPassword5g;
+        connect(open, &QCheckBox::toggled, key, [key](bool checked) {
+            if (checked)
+                key->clear();
+            key->setEnabled(!checked);
+        });
+    }
 }
 
 BaseSettingWidget::~BaseSettingWidget()
 {
     delete ui;
+}
+
+// Never shorter than the rows shown need, and never under the form's nominal 480 pixels:
+// squeezed rows would slide under the picture below the form. Fonts, styles, languages and the
+// rows shown all change what that is, so the hint follows the layout (the minimum height set by
+// the designer form would fix it).
+QSize BaseSettingWidget::minimumSizeHint() const
+{
+    const QSize rows = QWidget::minimumSizeHint();
+    return { rows.width(), qMax(kNominalHeight, rows.height()) };
 }
 
 void BaseSettingWidget::fillChannelLists()
@@ -150,6 +179,15 @@ void BaseSettingWidget::onChangeCurrentFrequency(int index)
             static_cast<QWidget *>(ui->lineEditSSID5g), static_cast<QWidget *>(ui->lineEditSSIDPassword5g),
             static_cast<QWidget *>(ui->labelTxPower5g), static_cast<QWidget *>(ui->comboBoxTxPower5g) })
         w->setVisible(show5g);
+    // Only a group needs the explicit choice: in single mode the key field shows the device's key.
+    ui->checkBoxOpen2g->setVisible(m_groupSetting && show2g);
+    ui->checkBoxOpen5g->setVisible(m_groupSetting && show5g);
+}
+
+void BaseSettingWidget::resetOpenNetworkChoices()
+{
+    ui->checkBoxOpen2g->setChecked(false);
+    ui->checkBoxOpen5g->setChecked(false);
 }
 
 void BaseSettingWidget::selectBand(bool is24G)
@@ -189,6 +227,7 @@ void BaseSettingWidget::setApInfo(const APInfo &info, bool groupSetting, bool en
 
 void BaseSettingWidget::fillSingle()
 {
+    resetOpenNetworkChoices();
     ui->labelChannel2g->show();
     ui->labelChannel5g->show();
     ui->comboBoxChannel2g->show();
@@ -234,11 +273,14 @@ void BaseSettingWidget::fillSingle()
 
 void BaseSettingWidget::enableGroupFields()
 {
-    for (QWidget *w : std::initializer_list<QWidget *> { ui->lineEditManagePassword, ui->lineEditGateway,
-             ui->lineEditMask, ui->lineEditSSID2g, ui->lineEditSSID5g, ui->lineEditSSIDPassword2g,
-             ui->lineEditSSIDPassword5g, ui->comboBoxChannel2g, ui->comboBoxChannel5g, ui->pushButton_apply,
-             ui->pushButtonModify, ui->comboBoxFrequency, ui->comboBox_timer })
+    for (QWidget *w :
+        std::initializer_list<QWidget *> { ui->lineEditManagePassword, ui->lineEditGateway, ui->lineEditMask,
+            ui->lineEditSSID2g, ui->lineEditSSID5g, ui->lineEditSSIDPassword2g, ui->lineEditSSIDPassword5g,
+            ui->comboBoxChannel2g, ui->comboBoxChannel5g, ui->pushButton_apply, ui->pushButtonModify,
+            ui->comboBoxFrequency, ui->comboBox_timer, ui->checkBoxOpen2g, ui->checkBoxOpen5g })
         w->setEnabled(true);
+    ui->lineEditSSIDPassword2g->setEnabled(!ui->checkBoxOpen2g->isChecked());
+    ui->lineEditSSIDPassword5g->setEnabled(!ui->checkBoxOpen5g->isChecked());
     for (QLineEdit *edit : { ui->lineEditAPName, ui->lineEditIp, ui->lineEditMac }) {
         edit->clear();
         edit->setEnabled(false);
@@ -247,6 +289,7 @@ void BaseSettingWidget::enableGroupFields()
 
 void BaseSettingWidget::fillGroup()
 {
+    resetOpenNetworkChoices();
     enableGroupFields();
     ui->lineEditGateway->clear();
     ui->lineEditManagePassword->setText(
@@ -270,6 +313,7 @@ void BaseSettingWidget::clearForm()
              ui->lineEditManagePassword, ui->lineEditMask, ui->lineEditSSID2g, ui->lineEditSSID5g,
              ui->lineEditSSIDPassword2g, ui->lineEditSSIDPassword5g })
         edit->clear();
+    resetOpenNetworkChoices();
     ui->comboBoxChannel2g->setCurrentIndex(0);
     ui->comboBoxChannel5g->setCurrentIndex(0);
     ui->comboBox_timer->setCurrentIndex(0);
@@ -350,17 +394,19 @@ int BaseSettingWidget::checkMask()
     return CheckPassed;
 }
 
-// Empty key field: an open network, sent as an empty key. Otherwise the key rules.
-bool BaseSettingWidget::applyWirelessKey(QJsonObject &json, bool is24G)
+// Single mode: the key field is the device's key; empty means an open network. Group mode: a
+// typed key is sent, an empty field keeps every device's key unless an open network is chosen.
+bool BaseSettingWidget::applyWirelessKey(QuickSettingsRequest &request, bool is24G)
 {
     const QString key = (is24G ? ui->lineEditSSIDPassword2g : ui->lineEditSSIDPassword5g)->text();
+    const bool openChosen = (is24G ? ui->checkBoxOpen2g : ui->checkBoxOpen5g)->isChecked();
     if (!key.isEmpty()) {
-        const QString label
-            = is24G ? QObject::tr("2G SSID wireless password") : QObject::tr("5G SSID wireless password");
-        if (checkWirelessKey(key, label, this) != CheckPassed)
+        if (checkWirelessKey(key, wirelessKeyLabel(is24G), this) != CheckPassed)
             return false;
     }
-    json.insert(is24G ? QStringLiteral("WlanKey2g") : QStringLiteral("WlanKey5g"), key);
+    if (m_groupSetting && key.isEmpty() && !openChosen)
+        return true;
+    request.band(is24G).key = key;
     (is24G ? m_apInfo.security2g : m_apInfo.security5g) = key.isEmpty() ? 1 : 2;
     (is24G ? m_apInfo.key2g : m_apInfo.key5g) = key;
     return true;
@@ -368,22 +414,21 @@ bool BaseSettingWidget::applyWirelessKey(QJsonObject &json, bool is24G)
 
 // Runs the checks in their fixed order and stops at the first failure. The record takes each
 // accepted field at once, so fields accepted before a failure stay in the record.
-bool BaseSettingWidget::buildQuickSetting(QJsonObject &json)
+bool BaseSettingWidget::buildQuickSetting(QuickSettingsRequest &request)
 {
     if (checkManagePassword() != CheckPassed)
         return false;
-    const QString password = ui->lineEditManagePassword->text();
-    json.insert(QStringLiteral("AuthPassword"), password);
-    m_apInfo.password = password;
+    request.password = ui->lineEditManagePassword->text();
+    m_apInfo.password = request.password;
 
     const QString ip = ui->lineEditIp->text();
     if (!ip.isEmpty()) {
         if (!isValidIp(ip)) {
-            showInvalidAddressMessage(this, QObject::tr("Ip address"));
+            showInvalidAddressMessage(this, addressLabel());
             return false;
         }
-        if (ip != m_loadedIp)
-            json.insert(QStringLiteral("Ipaddr"), ip);
+        if (ip != m_loadedIp && !m_groupSetting)
+            request.ip = ip;
     }
     m_apInfo.ip = ip;
 
@@ -391,38 +436,37 @@ bool BaseSettingWidget::buildQuickSetting(QJsonObject &json)
     if (!mask.isEmpty()) {
         if (checkMask() != CheckPassed)
             return false;
-        json.insert(QStringLiteral("Mask"), mask);
+        request.mask = mask;
     }
     m_apInfo.mask = mask;
 
     const QString gateway = ui->lineEditGateway->text();
     if (!gateway.isEmpty()) {
         if (!isValidIp(gateway)) {
-            showInvalidAddressMessage(this, QObject::tr("Gateway"));
+            showInvalidAddressMessage(this, gatewayLabel());
             return false;
         }
-        json.insert(QStringLiteral("Gateway"), gateway);
+        request.gateway = gateway;
     }
     m_apInfo.gateway = gateway;
 
     for (const bool is24G : { true, false }) {
+        QuickSettingsRequest::Band &band = request.band(is24G);
         const QString ssid = (is24G ? ui->lineEditSSID2g : ui->lineEditSSID5g)->text();
         if (!ssid.isEmpty()) {
-            if (checkSsid(ssid, is24G ? QStringLiteral("2G SSID") : QStringLiteral("5G SSID"), this)
-                != CheckPassed)
+            if (checkSsid(ssid, ssidLabel(is24G), this) != CheckPassed)
                 return false;
-            json.insert(is24G ? QStringLiteral("Ssid2g") : QStringLiteral("Ssid5g"), ssid);
+            band.ssid = ssid;
         }
         (is24G ? m_apInfo.ssid2g : m_apInfo.ssid5g) = ssid;
 
-        if (!applyWirelessKey(json, is24G))
+        if (!applyWirelessKey(request, is24G))
             return false;
 
         if (!m_groupSetting) {
             if (const auto channel = listValue(is24G ? ui->comboBoxChannel2g : ui->comboBoxChannel5g)) {
                 if (*channel != kDefaultChannel)
-                    json.insert(is24G ? QStringLiteral("Channel2g") : QStringLiteral("Channel5g"),
-                        QString::number(*channel));
+                    band.channel = *channel;
                 (is24G ? m_apInfo.channel2g : m_apInfo.channel5g) = *channel;
                 (is24G ? m_apInfo.has2g : m_apInfo.has5g) = *channel != kDefaultChannel;
             }
@@ -430,31 +474,31 @@ bool BaseSettingWidget::buildQuickSetting(QJsonObject &json)
 
         if (const auto power = listValue(is24G ? ui->comboBoxTxPower2g : ui->comboBoxTxPower5g)) {
             if (*power != kDefaultTxPower)
-                json.insert(is24G ? QStringLiteral("TxPower2g") : QStringLiteral("TxPower5g"),
-                    QString::number(*power));
+                band.txPower = *power;
             (is24G ? m_apInfo.txPower2g : m_apInfo.txPower5g) = static_cast<quint32>(*power);
         }
     }
 
     if (const auto schedule = listValue(ui->comboBox_timer)) {
         if (*schedule != kDefaultSchedule)
-            json.insert(QStringLiteral("SchdReboot"), QString::number(*schedule));
+            request.rebootSchedule = *schedule;
         m_apInfo.schdReboot = static_cast<quint32>(*schedule);
     }
 
-    json.insert(QStringLiteral("APName"), ui->lineEditAPName->text());
-    json.insert(QStringLiteral("Action"), QStringLiteral("QuickSetting"));
+    // A group keeps every device's own name.
+    if (!m_groupSetting)
+        request.name = ui->lineEditAPName->text();
     return true;
 }
 
 void BaseSettingWidget::onApplyButtonClicked()
 {
-    QJsonObject json;
-    if (!buildQuickSetting(json))
+    QuickSettingsRequest request;
+    if (!buildQuickSetting(request))
         return;
-    // Key names only: the request carries passwords and keys.
-    qCDebug(lcForms) << "quick setting request:" << json.keys() << "group:" << m_groupSetting;
-    emit confirmSetToAp(json, m_groupSetting);
+    qCDebug(lcForms) << "quick setting request:" << request.changeDescriptions().size()
+                     << "settings, group:" << m_groupSetting;
+    emit confirmSetToAp(request, m_groupSetting);
 }
 
 void BaseSettingWidget::onModifyButtonClicked()
@@ -463,13 +507,10 @@ void BaseSettingWidget::onModifyButtonClicked()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString newPassword = dialog.newPassword();
-    QJsonObject json;
-    json.insert(QStringLiteral("AuthPassword"), dialog.oldPassword());
-    json.insert(QStringLiteral("ModifyPassword"), newPassword);
-    json.insert(QStringLiteral("Action"), QStringLiteral("QuickSetting"));
+    const PasswordChangeRequest request { dialog.oldPassword(), newPassword };
     m_managePassword = newPassword;
     qCDebug(lcForms) << "password change request, group:" << m_groupSetting;
-    emit modifyApPassword(json, m_groupSetting);
+    emit modifyApPassword(request, m_groupSetting);
     ui->lineEditManagePassword->setText(newPassword);
 }
 
@@ -497,6 +538,8 @@ void BaseSettingWidget::retranslate()
     ui->labelSSIDEncrypt5g->setText(QObject::tr("Wireless Password"));
     ui->pushButton_apply->setText(QObject::tr("Apply"));
     ui->pushButtonModify->setText(QObject::tr("Modify"));
+    ui->checkBoxOpen2g->setText(QObject::tr("No wireless password (open network)"));
+    ui->checkBoxOpen5g->setText(QObject::tr("No wireless password (open network)"));
     for (QLineEdit *edit :
         { ui->lineEditManagePassword, ui->lineEditSSIDPassword2g, ui->lineEditSSIDPassword5g })
         retranslatePasswordEchoToggle(edit);

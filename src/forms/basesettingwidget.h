@@ -1,8 +1,9 @@
 #pragma once
 
 #include "apinfo.h"
+#include "passwordchangerequest.h"
+#include "quicksettingsrequest.h"
 
-#include <QJsonObject>
 #include <QString>
 #include <QWidget>
 
@@ -16,8 +17,9 @@ namespace norvex::regist {
 
 // The quick-settings panel below the device table. It shows one device's record (single
 // mode) or prepares a setting for every ticked device (group mode: per-device fields and the
-// channels are unavailable). It checks what was typed and hands complete requests to the main
-// window through confirmSetToAp and modifyApPassword; it never sends anything itself.
+// channels are unavailable, and a band's wireless password is changed only when one is typed
+// or an open network is chosen). It checks what was typed and hands complete requests to the
+// main window through confirmSetToAp and modifyApPassword; it never sends anything itself.
 class BaseSettingWidget : public QWidget
 {
     Q_OBJECT
@@ -43,15 +45,17 @@ public:
     void retranslate();
 
 signals:
-    void confirmSetToAp(QJsonObject json, bool groupSetting);
+    void confirmSetToAp(norvex::regist::QuickSettingsRequest request, bool groupSetting);
     void apNameChanged(MAC mac, QString name);
-    void modifyApPassword(QJsonObject json, bool groupSetting);
+    void modifyApPassword(norvex::regist::PasswordChangeRequest request, bool groupSetting);
 
 public slots:
     void onApplyButtonClicked();
     void onModifyButtonClicked();
     void onNameChange(const QString &text);
     void onChangeCurrentFrequency(int index);
+
+    QSize minimumSizeHint() const override;
 
 private:
     void fillSingle();
@@ -60,13 +64,14 @@ private:
     void fillChannelLists();
     void fillScheduleList();
     void fillTxPowerLists();
+    void resetOpenNetworkChoices();
     // Builds the request; false when a check failed (its message has been shown).
-    bool buildQuickSetting(QJsonObject &json);
-    bool applyWirelessKey(QJsonObject &json, bool is24G);
+    bool buildQuickSetting(QuickSettingsRequest &request);
+    bool applyWirelessKey(QuickSettingsRequest &request, bool is24G);
 
     Ui::base_setting *ui;
     APInfo m_apInfo;
-    // The address of the record as loaded. "Ipaddr" is sent when the field differs from it:
+    // The address of the record as loaded. The address is sent when the field differs from it:
     // the record itself takes the typed address before the later checks, and a refused Apply
     // (or a device that refused the request) must not make the next Apply forget the change.
     QString m_loadedIp;

@@ -19,6 +19,12 @@ ChangePasswordDialog::ChangePasswordDialog(const QString &currentPassword, QWidg
     setButtonStyle(ui->pushButton_close, QStringLiteral(":/close.png"), 3);
     addPasswordEchoToggle(ui->lineEdit_old);
     addPasswordEchoToggle(ui->lineEdit_new);
+    // Enter in a field presses "OK", which is shown as the default; Escape cancels (QDialog).
+    ui->pushButton_close->setFocusPolicy(Qt::NoFocus);
+    ui->pushButton_ok->setDefault(true);
+    setStyleSheet(styleSheet()
+        + QStringLiteral(
+            "\n\nQPushButton:default\n{\nborder: 2px solid rgb(24,96,200);\nfont-weight: bold;\n}"));
     connect(ui->pushButton_ok, &QPushButton::clicked, this, &ChangePasswordDialog::onOkClicked);
     connect(ui->pushButton_close, &QPushButton::clicked, this, &QDialog::close);
 }

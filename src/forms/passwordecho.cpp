@@ -43,7 +43,10 @@ QIcon eyeIcon(bool struck)
 void updateToggle(QAction *action, bool shown)
 {
     action->setIcon(eyeIcon(!shown));
-    action->setToolTip(shown ? QObject::tr("Hide password") : QObject::tr("Show password"));
+    const QString text = shown ? QObject::tr("Hide password") : QObject::tr("Show password");
+    action->setToolTip(text);
+    // The button in the field shows the icon only; its text is its name for screen readers.
+    action->setText(text);
 }
 
 } // namespace

@@ -20,11 +20,25 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QSpacerItem>
 
 namespace norvex::regist {
 
 namespace {
+// The narrowest the "Device Info" column may get: its text and the update button fit.
+constexpr int kMinDeviceInfoWidth = 160;
+
+// The narrowest table whose columns (as the resize rule lays them out) leave "Device Info"
+// its minimum.
+int minimumTableWidth()
+{
+    int width = 180;
+    while (WindowEdges::columnWidths(width).constLast() < kMinDeviceInfoWidth)
+        ++width;
+    return width;
+}
+
 const QString kCopyright = QStringLiteral("Copyright (C) 2026 Pellwyn. All rights reserved.");
 
 QString maxButtonImage(bool maximized)
@@ -51,6 +65,7 @@ MainWidget::MainWidget(QWidget *parent)
     ui->verticalLayout->addWidget(m_settingWidget);
     ui->verticalLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Preferred));
     auto *brand = new QLabel(ui->widget_main);
+    brand->setObjectName(QStringLiteral("label_brand"));
     brand->setFixedSize(300, 96);
     brand->setStyleSheet(QStringLiteral("QLabel{\nborder-image: url(:/Mirelo.png);}"));
     ui->verticalLayout->addWidget(brand);
@@ -65,6 +80,7 @@ MainWidget::MainWidget(QWidget *parent)
     setButtonStyle(ui->pushButton_close, QStringLiteral(":/close.png"), 3);
     setButtonStyle(ui->pushButton_about, QStringLiteral(":/help.png"), 3);
     new SwitchLanguageComoboBox(ui->comboBox_language, this);
+    nameTitleButtons();
     connect(ui->pushButton_min, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(ui->pushButton_max, &QPushButton::clicked, this, &MainWidget::onMaxButtonClicked);
     connect(ui->pushButton_close, &QPushButton::clicked, this, &QWidget::close);
@@ -73,11 +89,18 @@ MainWidget::MainWidget(QWidget *parent)
     // Table.
     setUpTable();
     ui->gridLayout->addWidget(m_tableView, 0, 0, 1, 1);
-    ui->gridLayout->addWidget(
-        new ScanStatusLine(m_center, m_devices, ui->widget_main), ui->gridLayout->rowCount(), 0);
+    auto *statusLine = new ScanStatusLine(m_center, m_devices, ui->widget_main);
+    statusLine->followScans(m_scanCycle);
+    ui->gridLayout->addWidget(statusLine, ui->gridLayout->rowCount(), 0);
 
     // Buttons.
     connect(ui->pushButton_scan, &QPushButton::clicked, this, &MainWidget::onScanAllAp);
+    // F5 scans, as the button does (and not while the button is unavailable).
+    auto *scanKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(scanKey, &QShortcut::activated, this, [this] {
+        if (ui->pushButton_scan->isEnabled())
+            onScanAllAp();
+    });
     setUpReport();
 
     // The scan cycle tells the window when to save its view and when the list is new.
@@ -87,13 +110,20 @@ MainWidget::MainWidget(QWidget *parent)
     // Reboot, restore, upgrade, settings and password changes; the progress line under the table.
     setUpOperations();
 
+    // The table never gets so narrow that the device information and its update button are
+    // cut; with the form's own minimum the layout gives the window the smallest usable size.
+    m_tableView->setMinimumWidth(minimumTableWidth());
+
     m_firmwareManager->refresh();
     if (!m_center->init())
         qCWarning(lcMainWindow) << "[open sockets failed.]";
     connect(m_center, &CommunicationCenter::updateCSIDSvn, this, &MainWidget::onUpdateCSIDSvn);
     connect(m_networkManager, &NetworkInterfacesManager::currentNetworkInterfaceChanged, this,
         &MainWidget::onCurrentNetworkInterfaceChanged);
-    m_webProcess.startServer();
+    // A server of an earlier run that was not stopped is ended first; the watch keeps the
+    // server's status at hand for the upgrades and restarts a server that stopped answering.
+    m_webProcess.startFresh();
+    m_webProcess.watch();
 }
 
 MainWidget::~MainWidget()
@@ -208,6 +238,20 @@ void MainWidget::layoutColumns()
 
 void MainWidget::closeEvent(QCloseEvent *event)
 {
+    // Devices still downloading lose their firmware when the server stops: the user decides.
+    // (Not when the system ends the program: nobody may be there to answer.)
+    const WebServerStatus server = m_webProcess.lastStatus();
+    if (!m_closingWithoutQuestions && server.answer == WebServerStatus::Own && server.transfers > 0
+        && m_webProcess.lastStatusAgeMs() >= 0 && m_webProcess.lastStatusAgeMs() <= WebProcess::statusMaxAgeMs) {
+        const QString question = QObject::tr("Devices are still downloading firmware (%1 downloads in "
+                                             "progress). Closing stops the download server: those "
+                                             "devices will not be upgraded.\nClose anyway?")
+                                     .arg(server.transfers);
+        if (confirm(question) != 1) {
+            event->ignore();
+            return;
+        }
+    }
     m_scanCycle->stop();
     m_webProcess.stopServer();
     event->accept();
@@ -233,14 +277,20 @@ void MainWidget::retranslateTexts()
     ui->pushButton_reset->setText(QObject::tr("Restore Factory"));
     ui->pushButton_update->setText(QObject::tr("Update Firmware"));
     ui->checkBox_checkAll->setText(QObject::tr("Check All"));
-    // The title buttons show pictures only; screen readers get their names.
+    nameTitleButtons();
+    if (m_progressPanel)
+        m_progressPanel->refresh();
+}
+
+// The title buttons show pictures only; screen readers get their names, from the start (the
+// language change that re-sets them does not come when the tool starts in English).
+void MainWidget::nameTitleButtons()
+{
     ui->pushButton_about->setAccessibleName(QObject::tr("About"));
     ui->pushButton_min->setAccessibleName(QObject::tr("Minimize"));
     ui->pushButton_max->setAccessibleName(QObject::tr("Maximize"));
     ui->pushButton_close->setAccessibleName(QObject::tr("Close"));
     ui->comboBox_language->setAccessibleName(QObject::tr("Language"));
-    if (m_progressPanel)
-        m_progressPanel->refresh();
 }
 
 void MainWidget::retranslateHeader()

@@ -4,6 +4,8 @@
 #include "aptypes.h"
 #include "fleetoperations.h"
 #include "operationtargets.h"
+#include "passwordchangerequest.h"
+#include "quicksettingsrequest.h"
 #include "webprocess.h"
 
 #include <QJsonObject>
@@ -56,6 +58,14 @@ public:
     explicit MainWidget(QWidget *parent = nullptr);
     ~MainWidget() override;
 
+    // The system ends the program (a signal, a logout): the window closes as when the user
+    // closes it, but asks nothing.
+    void closeWithoutQuestions()
+    {
+        m_closingWithoutQuestions = true;
+        close();
+    }
+
     // For tests and benchmarks: the parts the window drives.
     DeviceTableView *tableView() const { return m_tableView; }
     DeviceTableModel *tableModel() const { return m_tableModel; }
@@ -93,8 +103,8 @@ private slots:
     void onApActionReturn(
         norvex::regist::MAC mac, norvex::regist::APAction action, norvex::regist::ActionResult res);
     // The settings form's requests.
-    void onConfirmSetToAp(QJsonObject json, bool groupSetting);
-    void onModifyApPassword(QJsonObject json, bool groupSetting);
+    void onConfirmSetToAp(norvex::regist::QuickSettingsRequest request, bool groupSetting);
+    void onModifyApPassword(norvex::regist::PasswordChangeRequest request, bool groupSetting);
     // The operations report.
     void showOperationReport();
     void onRetryFailed(int operation, QList<norvex::regist::MAC> devices);
@@ -153,11 +163,13 @@ private:
     void updateCursor(int region);
     void layoutColumns();
     void retranslateTexts();
+    void nameTitleButtons();
     void retranslateHeader();
 
     WebProcess m_webProcess;
     bool m_mousePressed = false;
     bool m_maximized = false;
+    bool m_closingWithoutQuestions = false;
     QPoint m_dragPosition;
     int m_edgeMargin = 5;
     BaseSettingWidget *m_settingWidget = nullptr;

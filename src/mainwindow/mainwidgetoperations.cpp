@@ -2,6 +2,7 @@
 // settings and password changes. The window asks the questions (confirmations, the password
 // check) and shows the answers; FleetOperations decides where requests go and what the device
 // records keep.
+#include "devicekind.h"
 #include "mainwidget.h"
 
 #include "ap.h"
@@ -26,15 +27,6 @@
 #include <QVBoxLayout>
 
 namespace norvex::regist {
-
-namespace {
-
-// Type of a JSON device that answers actions; its own page takes a firmware file by hand.
-constexpr qint32 kAnsweringJsonType = 23;
-// How long an upgrade waits for the firmware web server to serve (a restart included).
-constexpr int kServerCheckMs = 8000;
-
-} // namespace
 
 void MainWidget::setUpOperations()
 {
@@ -119,13 +111,16 @@ OperationTargets::Selection MainWidget::selection() const
     return selection;
 }
 
-// Before devices are sent to fetch a file: the web server must hand it out. A server that does
-// not answer is restarted; the wait blocks for at most kServerCheckMs.
+// Before devices are sent to fetch a file: this user's own web server must hand it out. The
+// answer comes from the server's last status (asked every few seconds in the background) or
+// one short question on the loopback address; nothing waits here for a (re)start, which the
+// background watch takes care of.
 bool MainWidget::webServerReady(const QString &fileName)
 {
-    if (m_webProcess.ensureServing(kServerCheckMs, fileName))
+    const WebProcess::Readiness readiness = m_webProcess.readiness(fileName);
+    if (readiness == WebProcess::Ready)
         return true;
-    showMessage(WebProcess::notServingMessage(), true);
+    showMessage(WebProcess::readinessMessage(readiness, fileName), true);
     return false;
 }
 
@@ -157,9 +152,8 @@ void MainWidget::showOutcome(const FleetOperations::Outcome &outcome, const APIn
             QObject::tr(
                 "No firmware files available for upgrade!\nPlease check correct firmware to upgrade."),
             true);
-        if (single.protocolType == kAnsweringJsonType && single.jsonProtocol)
-            QDesktopServices::openUrl(
-                QUrl(QStringLiteral("http://%1/adm/upload_firmware.asp").arg(single.ip)));
+        if (DeviceKind::hasUploadPage(single))
+            QDesktopServices::openUrl(QUrl(DeviceKind::uploadPageUrl(single)));
         return;
     case FleetOperations::SendFailed:
         qCWarning(lcMainWindow) << "no request could be queued";
@@ -376,27 +370,43 @@ void MainWidget::onDeviceActionFinished(MAC mac, APAction action, ActionResult r
         return;
     if (showApplySuccess)
         this->showApplySuccess();
-    const bool transition = action == RebootSystem || action == LoadDefSettings || action == RemoteUpgradeFW;
+    const bool transition = DeviceKind::hasTransition(action);
     if (transition && m_settingWidget->apInfo().mac == mac)
         m_settingWidget->setEnabled(false);
 }
 
-void MainWidget::onConfirmSetToAp(QJsonObject json, bool groupSetting)
+// A group setting changes many devices at once: the user sees what will change on how many
+// devices before anything is sent.
+void MainWidget::onConfirmSetToAp(QuickSettingsRequest request, bool groupSetting)
 {
     if (!checkNetworkAdapter())
         return;
     const OperationTargets targets(m_devices, selection());
-    showOutcome(m_operations->applySettings(json, groupSetting, targets, m_settingWidget->managePassword()),
-        APInfo());
+    if (groupSetting) {
+        const QStringList changes = request.forGroup().changeDescriptions();
+        if (changes.isEmpty()) {
+            showMessage(
+                QObject::tr("No setting to change: enter the settings the devices should take."), true);
+            return;
+        }
+        const int devices = targets.operationTargets(true).size();
+        if (devices > 0
+            && confirm(QObject::tr("Apply these settings to the selected devices?\nDevices to be set: %1")
+                           .arg(devices)
+                   + QStringLiteral("\n\n") + changes.join(QLatin1Char('\n')))
+                != 1)
+            return;
+    }
+    showOutcome(m_operations->applySettings(request, groupSetting, targets), APInfo());
 }
 
-void MainWidget::onModifyApPassword(QJsonObject json, bool groupSetting)
+void MainWidget::onModifyApPassword(PasswordChangeRequest request, bool groupSetting)
 {
     // The form shows the new password once it has sent the request; when no device takes it,
     // the form goes back to this one.
     m_passwordBeforeChange = m_settingWidget->managePassword();
     if (!checkNetworkAdapter()) {
-        const QString newPassword = json.value(QStringLiteral("ModifyPassword")).toString();
+        const QString newPassword = request.newPassword;
         QTimer::singleShot(0, this, [this, newPassword]() {
             if (m_settingWidget->managePassword() == newPassword)
                 m_settingWidget->setManagePassword(m_passwordBeforeChange);
@@ -404,7 +414,7 @@ void MainWidget::onModifyApPassword(QJsonObject json, bool groupSetting)
         return;
     }
     const OperationTargets targets(m_devices, selection());
-    showOutcome(m_operations->changePassword(json, groupSetting, targets), APInfo());
+    showOutcome(m_operations->changePassword(request, groupSetting, targets), APInfo());
 }
 
 } // namespace norvex::regist

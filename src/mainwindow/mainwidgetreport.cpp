@@ -62,18 +62,31 @@ void MainWidget::showOperationReport()
 
 // The failed devices become the ticked rows (group mode), and the operation's own button runs
 // it again: its checks, its confirmation and the password check of the form all come again.
-// Settings and password changes are sent again from the form, which keeps what was entered.
+// Settings and password changes are sent again from the form as it stands: what was typed and
+// the form's mode stay. Only when the form shows one device that is not among the failed ones
+// does it take the group mode, keeping the shared settings typed.
 void MainWidget::onRetryFailed(int operation, QList<MAC> devices)
 {
     const APAction action = m_operationLog->operation(operation).action;
-    if (!m_settingWidget->isGroupSetting())
+    const bool settings = action == QuickSetting || action == ModifyPassword;
+    const MAC shown = m_settingWidget->apInfo().mac;
+    const bool singleRetry
+        = settings && !m_settingWidget->isGroupSetting() && devices == QList<MAC> { shown };
+    if (settings && !m_settingWidget->isGroupSetting() && !singleRetry) {
+        bool is24G = true;
+        m_settingWidget->formApInfo(is24G);
+        m_settingWidget->setGroupSetting(true, is24G);
+    } else if (!settings && !m_settingWidget->isGroupSetting()) {
         m_settingWidget->setApInfo(APInfo(), true, true, false);
-    int ticked = 0;
-    for (MAC mac : m_tableModel->macs()) {
-        m_tableModel->setChecked(mac, devices.contains(mac));
-        ticked += m_tableModel->isChecked(mac) ? 1 : 0;
     }
-    updateCheckAllState();
+    int ticked = 0;
+    if (!singleRetry) {
+        for (MAC mac : m_tableModel->macs()) {
+            m_tableModel->setChecked(mac, devices.contains(mac));
+            ticked += m_tableModel->isChecked(mac) ? 1 : 0;
+        }
+        updateCheckAllState();
+    }
     qCDebug(lcMainWindow) << "retry:" << ticked << "of" << devices.size() << "failed devices ticked";
     switch (action) {
     case RebootSystem:
@@ -84,6 +97,12 @@ void MainWidget::onRetryFailed(int operation, QList<MAC> devices)
         break;
     case RemoteUpgradeFW:
         ui->pushButton_update->click();
+        break;
+    case QuickSetting:
+        m_settingWidget->onApplyButtonClicked();
+        break;
+    case ModifyPassword:
+        m_settingWidget->onModifyButtonClicked();
         break;
     default:
         break;

@@ -4,6 +4,7 @@
 #include "mac.h"
 #include "mainwindowlog.h"
 #include "operationlog.h"
+#include "plaintext.h"
 #include "ui_operationreportdialog.h"
 
 #include <QDir>
@@ -80,7 +81,7 @@ void OperationReportDialog::showEntry(int index)
         return;
     const OperationLog::Entry &entry = entries.at(index);
     const QStringList texts { entry.time.toString(QStringLiteral("HH:mm:ss")),
-        macToString(entry.mac, QStringLiteral(":"), true), entry.name, entry.ip,
+        macToString(entry.mac, QStringLiteral(":"), true), PlainText::sanitized(entry.name), entry.ip,
         OperationLog::actionText(entry.action), OperationLog::resultTextOf(entry) };
     for (int column = TimeColumn; column <= ResultColumn; ++column) {
         auto *item = new QTableWidgetItem(texts.at(column));

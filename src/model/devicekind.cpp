@@ -14,6 +14,13 @@ bool DeviceKind::hasUploadPage(const APInfo &info)
     return info.protocolType == Answering;
 }
 
+QString DeviceKind::uploadPageUrl(const APInfo &info)
+{
+    if (!hasUploadPage(info))
+        return QString();
+    return QStringLiteral("http://%1/adm/upload_firmware.asp").arg(info.ip);
+}
+
 bool DeviceKind::reportsClients(const APInfo &info)
 {
     return info.protocolType == Answering;

@@ -2,6 +2,7 @@
 
 #include "aptypes.h"
 
+#include <QString>
 #include <QtGlobal>
 
 namespace norvex::regist {
@@ -24,8 +25,10 @@ public:
     // False for a device that never answers a request: its part of an operation is over once
     // the request has left.
     static bool answersRequests(const APInfo &info);
-    // The device has its own firmware upload page ("http://<ip>/adm/upload_firmware.asp").
+    // The device has its own firmware upload page, where a file can be given by hand.
     static bool hasUploadPage(const APInfo &info);
+    // That page's address ("http://<ip>/adm/upload_firmware.asp"); empty without one.
+    static QString uploadPageUrl(const APInfo &info);
     // The device reports its connected clients per band.
     static bool reportsClients(const APInfo &info);
     // The device sends its full settings in its Scan reply (the records take them over).

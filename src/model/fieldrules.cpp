@@ -1,5 +1,7 @@
 #include "fieldrules.h"
 
+#include "quicksettingsrequest.h"
+
 #include <QObject>
 #include <QRegularExpression>
 #include <QStringList>
@@ -142,6 +144,57 @@ QString fieldProblemText(FieldProblem problem, const QString &label)
 QString managePasswordLabel()
 {
     return QObject::tr("Manage Password");
+}
+
+QString addressLabel()
+{
+    return QObject::tr("Ip address");
+}
+
+QString gatewayLabel()
+{
+    return QObject::tr("Gateway");
+}
+
+QString ssidLabel(bool is24G)
+{
+    return is24G ? QStringLiteral("2G SSID") : QStringLiteral("5G SSID");
+}
+
+QString wirelessKeyLabel(bool is24G)
+{
+    return is24G ? QObject::tr("2G SSID wireless password") : QObject::tr("5G SSID wireless password");
+}
+
+QString quickSettingsProblemText(const QuickSettingsRequest &request)
+{
+    const auto address = [](const std::optional<QString> &text, const QString &label) {
+        if (!text)
+            return QString();
+        if (text->isEmpty())
+            return fieldProblemText(FieldProblem::EmptyValue, label);
+        if (!matchesAddressInput(*text) || !isValidIp(*text))
+            return fieldProblemText(FieldProblem::InvalidAddress, label);
+        return QString();
+    };
+    QString error = address(request.ip, addressLabel());
+    if (error.isEmpty() && request.mask) {
+        const QString &mask = *request.mask;
+        if (!matchesAddressInput(mask) || !isValidIp(mask) || !isValidMask(mask))
+            error = fieldProblemText(FieldProblem::InvalidMask);
+    }
+    if (error.isEmpty())
+        error = address(request.gateway, gatewayLabel());
+    for (const bool is24G : { true, false }) {
+        const QuickSettingsRequest::Band &band = request.band(is24G);
+        if (error.isEmpty() && band.ssid) {
+            error = band.ssid->isEmpty() ? fieldProblemText(FieldProblem::EmptyValue, ssidLabel(is24G))
+                                         : fieldProblemText(ssidProblem(*band.ssid), ssidLabel(is24G));
+        }
+        if (error.isEmpty() && band.key && !band.key->isEmpty())
+            error = fieldProblemText(wirelessKeyProblem(*band.key), wirelessKeyLabel(is24G));
+    }
+    return error;
 }
 
 } // namespace norvex::regist

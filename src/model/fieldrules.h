@@ -3,6 +3,10 @@
 #include <QString>
 
 namespace norvex::regist {
+struct QuickSettingsRequest;
+}
+
+namespace norvex::regist {
 
 // The rules a value of a device's settings must meet (addresses, the subnet mask, SSIDs,
 // wireless keys and passwords), without any window: each rule says what is wrong with a value,
@@ -56,5 +60,18 @@ FieldProblem managePasswordProblem(const QString &password);
 QString fieldProblemText(FieldProblem problem, const QString &label = QString());
 // The label of the management password's messages, translated.
 QString managePasswordLabel();
+
+// The labels of the settings' messages: the address and gateway labels are translated, the
+// SSID labels ("2G SSID", "5G SSID") are not.
+QString addressLabel();
+QString gatewayLabel();
+QString ssidLabel(bool is24G);
+QString wirelessKeyLabel(bool is24G);
+
+// The message for the first setting of request that breaks a rule, in the settings form's
+// order: address, mask, gateway, then per band (2.4 GHz first) the SSID and the key. Empty
+// when every setting passes. A setting given empty is refused, except a key: an empty key
+// opens the network. The management password is checked on its own (managePasswordProblem).
+QString quickSettingsProblemText(const QuickSettingsRequest &request);
 
 } // namespace norvex::regist

@@ -2,6 +2,8 @@
 
 #include "apinfo.h"
 #include "aptypes.h"
+#include "passwordchangerequest.h"
+#include "quicksettingsrequest.h"
 
 #include <QList>
 #include <QMetaType>
@@ -22,6 +24,10 @@ void registerModelMetaTypes()
         qRegisterMetaType<APInfo>("APInfo");
         qRegisterMetaType<APInfo>("norvex::regist::APInfo");
         qRegisterMetaType<QList<MAC>>("QList<norvex::regist::MAC>");
+        qRegisterMetaType<QuickSettingsRequest>("QuickSettingsRequest");
+        qRegisterMetaType<QuickSettingsRequest>("norvex::regist::QuickSettingsRequest");
+        qRegisterMetaType<PasswordChangeRequest>("PasswordChangeRequest");
+        qRegisterMetaType<PasswordChangeRequest>("norvex::regist::PasswordChangeRequest");
         return true;
     }();
     Q_UNUSED(done)

@@ -196,6 +196,45 @@ APAction JsonCodec::actionFromName(const QString &name)
     return None;
 }
 
+QJsonObject JsonCodec::quickSettingRequest(const QuickSettingsRequest &request)
+{
+    QJsonObject json = actionRequest(QStringLiteral("QuickSetting"), request.password);
+    const auto text = [&json](const char *key, const std::optional<QString> &value) {
+        if (value)
+            json.insert(QLatin1String(key), *value);
+    };
+    const auto number = [&json](const char *key, const std::optional<int> &value) {
+        if (value)
+            json.insert(QLatin1String(key), QString::number(*value));
+    };
+    text("Ipaddr", request.ip);
+    text("Mask", request.mask);
+    text("Gateway", request.gateway);
+    text("Ssid2g", request.band2g.ssid);
+    text("WlanKey2g", request.band2g.key);
+    number("Channel2g", request.band2g.channel);
+    number("TxPower2g", request.band2g.txPower);
+    text("Ssid5g", request.band5g.ssid);
+    text("WlanKey5g", request.band5g.key);
+    number("Channel5g", request.band5g.channel);
+    number("TxPower5g", request.band5g.txPower);
+    number("SchdReboot", request.rebootSchedule);
+    text("APName", request.name);
+    return json;
+}
+
+QJsonObject JsonCodec::actionRequest(const QString &action, const QString &password)
+{
+    return { { QStringLiteral("AuthPassword"), password }, { kAction, action } };
+}
+
+QJsonObject JsonCodec::passwordChangeRequest(const PasswordChangeRequest &request)
+{
+    QJsonObject json = actionRequest(QStringLiteral("QuickSetting"), request.currentPassword);
+    json.insert(QStringLiteral("ModifyPassword"), request.newPassword);
+    return json;
+}
+
 APAction JsonCodec::requestAction(const QJsonObject &request)
 {
     const APAction action = actionFromName(request.value(kAction).toString());

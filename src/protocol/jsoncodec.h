@@ -1,6 +1,8 @@
 #pragma once
 
 #include "devicemessage.h"
+#include "passwordchangerequest.h"
+#include "quicksettingsrequest.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -31,10 +33,20 @@ public:
     static QByteArray requestFrame(const QJsonObject &object);
     static DeviceMessage readDeviceFrame(const QByteArray &datagram);
 
+    // The "QuickSetting" request of a quick setting: the management password, the settings the
+    // request carries (all values JSON strings, numbers in decimal) and the action. The target
+    // list is added by the sender. The one place where the settings' keys are written.
+    static QJsonObject quickSettingRequest(const QuickSettingsRequest &request);
+    // The start of every request: the management password the devices check, and the action.
+    static QJsonObject actionRequest(const QString &action, const QString &password);
+    // The password change: a "QuickSetting" with the current password as the management password
+    // and the new one.
+    static QJsonObject passwordChangeRequest(const PasswordChangeRequest &request);
+
     // "QuickSetting", "RebootSystem", "LoadDefSettings", "RemoteUpgradeFW"; None for others.
     static APAction actionFromName(const QString &name);
-    // The action a request object asks for: ModifyPassword for a "QuickSetting" carrying
-    // "ModifyPassword".
+    // The action a request object asks for: ModifyPassword for a "QuickSetting" carrying a new
+    // password.
     static APAction requestAction(const QJsonObject &request);
     // The MACs of a request's "APMACLIST" that can be read, in their order.
     static QList<MAC> requestTargets(const QJsonObject &request);

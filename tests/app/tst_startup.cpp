@@ -5,12 +5,47 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTcpSocket>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <signal.h>
+
 namespace {
+
+// Whether something accepts connections on the firmware port (in this test's own namespace).
+bool portAccepts()
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, 9001);
+    return socket.waitForConnected(500);
+}
+
+// The web application's processes started from <bin>/webserver (forever's monitor names
+// bin/www too, after its own script).
+QList<qint64> webApplications()
+{
+    QList<qint64> result;
+    const QString webDir
+        = QFileInfo(QDir(qEnvironmentVariable("TAVRINEL_BIN_DIR")).filePath(QStringLiteral("webserver")))
+              .canonicalFilePath();
+    const QStringList procs = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : procs) {
+        bool ok = false;
+        const qint64 pid = name.toLongLong(&ok);
+        if (!ok || QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid))).canonicalFilePath() != webDir)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = cmdline.readAll().replace('\0', ' ');
+        if (text.contains("bin/www") && !text.contains("forever"))
+            result << pid;
+    }
+    return result;
+}
 
 struct ProbeRun
 {
@@ -105,6 +140,10 @@ private slots:
     void secondCopyIsRefused();
     void startsAfterFirstClosed();
     void startsAfterFirstKilled();
+    void signalEndsLikeClosing_data();
+    void signalEndsLikeClosing();
+    void leftoverServerIsEndedAtStart();
+    void lockStaysInTheUsersFolder();
 
 private:
     QTemporaryDir m_withIcon;
@@ -213,6 +252,97 @@ void TestStartup::startsAfterFirstKilled()
     // The lock file is still there; only taking it over as stale lets this copy start at all.
     QVERIFY(next.waitFor(QStringLiteral("ready")));
     QCOMPARE(next.finish().exitCode, 0);
+}
+
+void TestStartup::signalEndsLikeClosing_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addRow("SIGTERM") << int(SIGTERM);
+    QTest::addRow("SIGHUP") << int(SIGHUP);
+    QTest::addRow("SIGINT") << int(SIGINT);
+}
+
+// A logout, `kill` or a closed terminal ends the program as closing the window does: the web
+// server stops, the lock goes, and the next start serves again.
+void TestStartup::signalEndsLikeClosing()
+{
+    QFETCH(int, signalNumber);
+    {
+        Probe first(m_withIcon.path());
+        first.start({ QStringLiteral("--quit-after"), QStringLiteral("120000") });
+        QVERIFY(first.waitFor(QStringLiteral("ready")));
+        QTRY_VERIFY_WITH_TIMEOUT(portAccepts() && webApplications().size() == 1, 30000);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(::kill(pid_t(first.process().processId()), signalNumber), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(), 3000);
+        const qint64 portFreeMs = clock.elapsed();
+        const ProbeRun run = first.finish(10000);
+        QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 128 + signalNumber);
+        QVERIFY2(portFreeMs <= 3000, qPrintable(QString::number(portFreeMs)));
+        QTRY_VERIFY_WITH_TIMEOUT(webApplications().isEmpty(), 3000);
+        qInfo("port 9001 free %lld ms after the signal", portFreeMs);
+    }
+    Probe next(m_withIcon.path());
+    next.start({ QStringLiteral("--quit-after"), QStringLiteral("120000") });
+    QVERIFY(next.waitFor(QStringLiteral("ready"))); // the lock was released
+    QTRY_VERIFY_WITH_TIMEOUT(portAccepts() && webApplications().size() == 1, 30000);
+    QCOMPARE(::kill(pid_t(next.process().processId()), SIGTERM), 0);
+    QCOMPARE(next.finish(10000).exitCode, 128 + SIGTERM);
+    QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(), 3000);
+}
+
+// A copy that was killed outright leaves its web server running; the next start ends that one
+// before it starts its own, instead of a second one next to it.
+void TestStartup::leftoverServerIsEndedAtStart()
+{
+    qint64 leftover = 0;
+    {
+        Probe first(m_withIcon.path());
+        first.start({ QStringLiteral("--quit-after"), QStringLiteral("120000") });
+        QVERIFY(first.waitFor(QStringLiteral("ready")));
+        QTRY_VERIFY_WITH_TIMEOUT(portAccepts() && webApplications().size() == 1, 30000);
+        leftover = webApplications().first();
+        first.process().kill();
+        QVERIFY(first.process().waitForFinished(5000));
+    }
+    QVERIFY(portAccepts());
+    QCOMPARE(webApplications(), QList<qint64> { leftover });
+
+    Probe next(m_withIcon.path());
+    next.start({ QStringLiteral("--quit-after"), QStringLiteral("120000") });
+    QVERIFY(next.waitFor(QStringLiteral("ready")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        webApplications().size() == 1 && webApplications().first() != leftover && portAccepts(), 30000);
+    // And it stays one: no second server fighting for the port.
+    QTest::qWait(3000);
+    QCOMPARE(webApplications().size(), 1);
+    QCOMPARE(::kill(pid_t(next.process().processId()), SIGTERM), 0);
+    QCOMPARE(next.finish(10000).exitCode, 128 + SIGTERM);
+    QTRY_VERIFY_WITH_TIMEOUT(!portAccepts() && webApplications().isEmpty(), 5000);
+}
+
+// Without a per-user runtime folder the lock goes to the user's own data folder, never to a
+// shared temporary folder where another user could plant it.
+void TestStartup::lockStaysInTheUsersFolder()
+{
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"));
+    const QString lockFile = QDir(data).filePath(QStringLiteral("Pellwyn/Tavrinel/Tavrinel.lock"));
+    const QString shared = QDir(QDir::tempPath()).filePath(QStringLiteral("Tavrinel.lock"));
+    QFile::remove(shared);
+    Probe first(m_withIcon.path());
+    first.start({ QStringLiteral("--quit-after"), QStringLiteral("30000") }, { QStringLiteral("XDG_RUNTIME_DIR=") });
+    QVERIFY(first.waitFor(QStringLiteral("ready")));
+    QVERIFY2(QFile::exists(lockFile), qPrintable(lockFile));
+    QVERIFY(!QFile::exists(shared));
+    // And it still keeps a second copy out.
+    Probe second(m_withIcon.path());
+    second.start({ QStringLiteral("--quit-after"), QStringLiteral("0") }, { QStringLiteral("XDG_RUNTIME_DIR=") });
+    QCOMPARE(second.finish().values.value(QStringLiteral("exit")), QStringLiteral("-1"));
+    QCOMPARE(::kill(pid_t(first.process().processId()), SIGTERM), 0);
+    QCOMPARE(first.finish(10000).exitCode, 128 + SIGTERM);
+    QVERIFY(!QFile::exists(lockFile));
 }
 
 int main(int argc, char *argv[])

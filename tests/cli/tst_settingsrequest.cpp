@@ -1,4 +1,5 @@
 // The requests of the settings and password commands, and where the passwords come from.
+#include "jsoncodec.h"
 #include "secretsource.h"
 #include "settingsrequest.h"
 
@@ -75,7 +76,8 @@ void TestSettingsRequest::build()
     QFETCH(CliArguments::SettingValues, values);
     QFETCH(QString, currentIp);
     QVERIFY(SettingsRequest::check(values).isEmpty());
-    QTEST(SettingsRequest::build(values, QStringLiteral("pw"), currentIp), "expected");
+    QTEST(JsonCodec::quickSettingRequest(SettingsRequest::build(values, QStringLiteral("pw"), currentIp)),
+        "expected");
 }
 
 void TestSettingsRequest::passwords_data()
@@ -119,7 +121,8 @@ void TestSettingsRequest::passwords()
     QFETCH(QString, newPassword);
     QTEST(SettingsRequest::managePasswordError(current), "manageError");
     QTEST(SettingsRequest::passwordChangeError(current, newPassword), "changeError");
-    const QJsonObject request = SettingsRequest::passwordChange(current, newPassword);
+    const QJsonObject request
+        = JsonCodec::passwordChangeRequest(SettingsRequest::passwordChange(current, newPassword));
     QCOMPARE(request.value(QStringLiteral("AuthPassword")).toString(), current);
     QCOMPARE(request.value(QStringLiteral("ModifyPassword")).toString(), newPassword);
     QCOMPARE(request.value(QStringLiteral("Action")).toString(), QStringLiteral("QuickSetting"));

@@ -19,9 +19,12 @@
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <signal.h>
 
 using namespace norvex::regist;
 using namespace norvex::regist::e2e;
@@ -131,6 +134,8 @@ private:
     QJsonArray scanJson();
     // Requests apsim received with this "Action".
     QVector<QJsonObject> requests(const QString &action) const;
+    // Starts tavrinel-cli without waiting for it (the password in the environment).
+    void startCli(QProcess *process, const QStringList &arguments);
 
     ApSimProcess *m_sim = nullptr;
     QTemporaryDir m_tmp;
@@ -159,6 +164,11 @@ private slots:
     void upgradeThroughTheWebServer();
     void upgradeChecks_data();
     void upgradeChecks();
+    void signalsEndWithTheirNumber_data();
+    void signalsEndWithTheirNumber();
+    void signalStopsTheServer();
+    void foreignServerIsRefused();
+    void downloadsKeepTheServerUp();
 };
 
 bool TestCliE2e::startSim(const QJsonArray &devices)
@@ -202,6 +212,16 @@ Run TestCliE2e::withPassword(const QStringList &arguments, const QString &passwo
 {
     return cli(arguments + QStringList { QStringLiteral("--seconds"), Collect },
         { { QStringLiteral("TAVRINEL_PASSWORD"), password } });
+}
+
+void TestCliE2e::startCli(QProcess *process, const QStringList &arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAVRINEL_PASSWORD"), Password);
+    env.remove(QStringLiteral("TAVRINEL_NEW_PASSWORD"));
+    process->setProcessEnvironment(env);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start(m_program, arguments + QStringList { QStringLiteral("--seconds"), Collect });
 }
 
 QSet<QString> TestCliE2e::listedMacs(const Run &run) const
@@ -261,6 +281,11 @@ void TestCliE2e::initTestCase()
         writeFile(firmware + QStringLiteral("/X_RQT207A_a_b_c_d_e_V1.0.1148_f_g_Stable.web"), "stable 1148"));
     QVERIFY(writeFile(
         firmware + QStringLiteral("/X_RQT203A_a_b_c_d_e_V1.0.905_f_g_Stable.web"), QByteArray(200000, 'v')));
+    // A file of a model no device is: far larger than what a loopback connection buffers, for a
+    // download that stays open as long as its reader wants (sparse: it takes no room).
+    QFile big(firmware + QStringLiteral("/X_RQT2F0A_a_b_c_d_e_V1.0.7_f_g_Stable.web"));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(256) * 1024 * 1024));
+    big.close();
 
     // The web application, for the upgrade: its small files copied, node_modules and runtime linked.
     const QString built = QDir(bin).filePath(QStringLiteral("webserver"));
@@ -797,6 +822,141 @@ void TestCliE2e::upgradeChecks()
     // Every device fetched its file; the verdicts came from a scan after the upgrade.
     QCOMPARE(
         m_sim->linesWhere(QStringLiteral("event"), QStringLiteral("upgrade")).size(), afterUpgrade.size());
+}
+
+void TestCliE2e::signalsEndWithTheirNumber_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("SIGINT") << int(SIGINT) << 130;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 129;
+}
+
+// Ended by a signal, the command ends with 128 + the signal, as shells and service managers
+// expect.
+void TestCliE2e::signalsEndWithTheirNumber()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(int, exitCode);
+    QVERIFY(startSim(standardDevices()));
+    QProcess process;
+    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    process.start(m_program, { QStringLiteral("scan"), QStringLiteral("--seconds"), QStringLiteral("30") });
+    QVERIFY(process.waitForStarted(10000));
+    QTest::qWait(1500);
+    QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+}
+
+// A signal during an upgrade stops the web server the command started, as its normal end does.
+void TestCliE2e::signalStopsTheServer()
+{
+    if (!m_webServer)
+        QSKIP("the web application has no runtime or no node_modules: run scripts/setup, then build "
+              "tavrinel_webserver");
+    QJsonArray devices;
+    devices.append(device(QStringLiteral("v1"), V1, NetnsHarness::version1Address(0),
+        { { QStringLiteral("csid"), QStringLiteral("RQT203A") }, { QStringLiteral("svn"), 900 } }));
+    QVERIFY(startSim(devices));
+    QProcess process;
+    startCli(&process,
+        { QStringLiteral("upgrade"), QStringLiteral("--all"), QStringLiteral("--yes"),
+            QStringLiteral("--serve-seconds"), QStringLiteral("120") });
+    QVERIFY(process.waitForStarted(10000));
+    auto portAccepts = []() {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), 9001);
+        return socket.waitForConnected(500);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(portAccepts(), 40000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim->linesWhere(QStringLiteral("event"), QStringLiteral("upgrade")).isEmpty(), 20000);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!portAccepts(), 3000);
+    qInfo("port 9001 free %lld ms after SIGTERM", clock.elapsed());
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 143);
+}
+
+// Another program on port 9001 (another user's, say) that hands out files: the command names it
+// to no device and says why.
+void TestCliE2e::foreignServerIsRefused()
+{
+    QJsonArray devices;
+    devices.append(device(QStringLiteral("v1"), V1, NetnsHarness::version1Address(0),
+        { { QStringLiteral("csid"), QStringLiteral("RQT203A") }, { QStringLiteral("svn"), 900 } }));
+    devices.append(
+        device(QStringLiteral("json"), J1, QStringLiteral("10.77.9.1"), { { QStringLiteral("svn"), 990 } }));
+    QVERIFY(startSim(devices));
+    QTcpServer foreign;
+    QVERIFY(foreign.listen(QHostAddress::Any, 9001));
+    connect(&foreign, &QTcpServer::newConnection, &foreign, [&foreign]() {
+        while (QTcpSocket *socket = foreign.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, socket, [socket]() {
+                socket->readAll();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 14\r\nConnection: close\r\n\r\n"
+                              "{\"proof\":\"00\"}");
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    const Run run = withPassword({ QStringLiteral("upgrade"), QStringLiteral("--all"), QStringLiteral("--yes") });
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("Another program answers on port 9001")), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("Using the firmware web server")), qPrintable(run.err));
+    QVERIFY(requests(QStringLiteral("RemoteUpgradeFW")).isEmpty());
+    QVERIFY(m_sim->linesWhere(QStringLiteral("event"), QStringLiteral("upgrade")).isEmpty());
+    QVERIFY(run.out.isEmpty());
+}
+
+// The server the command started stays up while a download is in progress, --serve-seconds or
+// not, and goes once it has ended.
+void TestCliE2e::downloadsKeepTheServerUp()
+{
+    if (!m_webServer)
+        QSKIP("the web application has no runtime or no node_modules: run scripts/setup, then build "
+              "tavrinel_webserver");
+    QJsonArray devices;
+    devices.append(device(QStringLiteral("v1"), V1, NetnsHarness::version1Address(0),
+        { { QStringLiteral("csid"), QStringLiteral("RQT203A") }, { QStringLiteral("svn"), 900 } }));
+    QVERIFY(startSim(devices));
+    QProcess process;
+    startCli(&process,
+        { QStringLiteral("upgrade"), QStringLiteral("--all"), QStringLiteral("--yes"),
+            QStringLiteral("--serve-seconds"), QStringLiteral("0") });
+    QVERIFY(process.waitForStarted(10000));
+    // A device that takes its time over its download (the large file, read slowly).
+    QTcpSocket slow;
+    slow.setReadBufferSize(16 * 1024);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&slow]() {
+            slow.abort();
+            slow.connectToHost(QHostAddress(QHostAddress::LocalHost), 9001);
+            return slow.waitForConnected(500);
+        }(),
+        40000);
+    slow.write("GET /firmwares/self/X_RQT2F0A_a_b_c_d_e_V1.0.7_f_g_Stable.web HTTP/1.1\r\nHost: x\r\n\r\n");
+    QVERIFY(slow.waitForReadyRead(5000));
+    // The device's own answer and the reply wait are long over by then.
+    QVERIFY2(!process.waitForFinished(8000), "the command ended while a download was in progress");
+    QCOMPARE(slow.state(), QAbstractSocket::ConnectedState);
+    QVERIFY(slow.bytesAvailable() > 0 || slow.waitForReadyRead(2000));
+    slow.abort();
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(process.waitForFinished(10000));
+    qInfo("ended %lld ms after the download", clock.elapsed());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(err.contains(QStringLiteral("Waiting for 1 firmware download(s) to end")), qPrintable(err));
+    QTcpSocket after;
+    after.connectToHost(QHostAddress(QHostAddress::LocalHost), 9001);
+    QVERIFY2(!after.waitForConnected(1000), "the firmware web server still runs");
 }
 
 int main(int argc, char *argv[])

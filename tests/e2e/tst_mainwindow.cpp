@@ -129,6 +129,7 @@ private slots:
     void cleanup();
 
     void scanListsBothProtocols();
+    void f5ScansWithACountdown();
     void version1RowsGetTheirCsid();
     void clicksLoadTheForm();
     void tableThroughAccessibility();
@@ -243,6 +244,36 @@ void TestMainWindowE2e::scanListsBothProtocols()
     QVERIFY(status);
     QVERIFY2(status->text().contains(QStringLiteral("JSON 1 sent, 4 received")), qPrintable(status->text()));
     QVERIFY2(status->text().contains(QStringLiteral("0 malformed dropped")), qPrintable(status->text()));
+}
+
+// F5 starts the scan as the button does; the line under the table counts down while the
+// answers come in, then says how many devices were found.
+void TestMainWindowE2e::f5ScansWithACountdown()
+{
+    QVERIFY(startSim(standardDevices()));
+    m_window->scanCycle()->setCollectIntervalMs(2500);
+    const auto *status = m_window->findChild<QLabel *>(QStringLiteral("label_scanStatus"));
+    QVERIFY(status);
+    QSignalSpy collected(m_window->scanCycle(), &ScanCycle::collected);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QTest::keyClick(m_window, Qt::Key_F5);
+    QVERIFY(m_window->scanCycle()->isCollecting());
+    QCOMPARE(status->text(), QStringLiteral("Scanning… 3 s left"));
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Scanning… 1 s left"), 2500);
+    QVERIFY(collected.wait(3000));
+    // The simulated devices answer within the collect period.
+    const int found = m_window->deviceList()->count();
+    QVERIFY2(found >= 5, qPrintable(QString::number(found)));
+    QVERIFY2(status->text().startsWith(QStringLiteral("Devices found: %1; Last scan ").arg(found)),
+        qPrintable(status->text()));
+
+    // The line never widens the window: a narrow window elides it.
+    const int wide = status->fontMetrics().horizontalAdvance(status->text());
+    m_window->resize(m_window->minimumSize());
+    QCoreApplication::processEvents();
+    QVERIFY2(status->width() < wide, qPrintable(QStringLiteral("%1 %2").arg(status->width()).arg(wide)));
+    QCOMPARE(m_window->size(), m_window->minimumSize());
 }
 
 void TestMainWindowE2e::version1RowsGetTheirCsid()

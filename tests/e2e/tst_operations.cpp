@@ -211,6 +211,8 @@ private slots:
     void singleVersion1Upgrade();
     void batchUpgradeSharesRequests();
     void quickSettings();
+    void groupSsidKeepsNamesAndKeys();
+    void retryOfSettingsKeepsTheForm();
     void passwordChanges();
     void droppedRepliesTimeOut();
     void batchSummaryNamesTheFailures_data();
@@ -527,8 +529,6 @@ void TestOperationsE2e::nothingToSendShowsNoSuccess()
     QTRY_COMPARE(m_window->deviceList()->ap(V3)->info().csid, QStringLiteral("RQT207A"));
     tick({ V3 });
     m_window->settingWidget()->setManagePassword(Password);
-    const QJsonObject base { { QStringLiteral("AuthPassword"), Password },
-        { QStringLiteral("Action"), QStringLiteral("QuickSetting") } };
     switch (operation) {
     case Reboot:
         button("pushButton_reboot")->click();
@@ -537,15 +537,14 @@ void TestOperationsE2e::nothingToSendShowsNoSuccess()
         button("pushButton_reset")->click();
         break;
     case Settings: {
-        QJsonObject request = base;
-        request.insert(QStringLiteral("Ssid2g"), QStringLiteral("nowhere"));
+        QuickSettingsRequest request;
+        request.password = Password;
+        request.band2g.ssid = QStringLiteral("nowhere");
         emit m_window->settingWidget()->confirmSetToAp(request, true);
         break;
     }
     case PasswordChange: {
-        QJsonObject request = base;
-        request.insert(QStringLiteral("ModifyPassword"), QStringLiteral("never-sent"));
-        emit m_window->settingWidget()->modifyApPassword(request, true);
+        emit m_window->settingWidget()->modifyApPassword({ Password, QStringLiteral("never-sent") }, true);
         // Nobody got the new password, so no record holds it.
         QCOMPARE(m_window->deviceList()->ap(J3)->info().password, Password);
         break;
@@ -584,7 +583,7 @@ void TestOperationsE2e::refusals_data()
     QTest::newRow("file not served")
         << "not served"
         << QStringList { withChainPlan("Are you sure this device to update firmware?", 100), ContinueQuestion,
-               WebProcess::notServingMessage() };
+               WebProcess::readinessMessage(WebProcess::FileMissing, ChainT1) };
     QTest::newRow("confirmation cancelled")
         << "cancel" << QStringList { "Are you sure to reboot the device?" };
     QTest::newRow("bad password") << "bad password" << QStringList {};
@@ -826,22 +825,148 @@ void TestOperationsE2e::quickSettings()
     // A group: the notice comes once both have answered, and only once.
     tick({ J3, J4 });
     BaseDialog::clearShownMessages();
-    const QJsonObject group { { QStringLiteral("AuthPassword"), Password },
-        { QStringLiteral("Action"), QStringLiteral("QuickSetting") },
-        { QStringLiteral("Ssid2g"), QStringLiteral("shared-net") } };
+    QuickSettingsRequest group;
+    group.password = Password;
+    group.band2g.ssid = QStringLiteral("shared-net");
     emit form->confirmSetToAp(group, true);
-    QVERIFY(BaseDialog::shownMessages().isEmpty());
-    QTRY_COMPARE(BaseDialog::shownMessages(), QStringList { "Apply Success!" });
+    QCOMPARE(BaseDialog::shownMessages(),
+        QStringList { "Apply these settings to the selected devices?\nDevices to be set: 2\n\nSSID (2.4G): shared-net" });
+    QTRY_COMPARE(BaseDialog::shownMessages(),
+        (QStringList {
+            "Apply these settings to the selected devices?\nDevices to be set: 2\n\nSSID (2.4G): shared-net",
+            "Apply Success!" }));
     QTRY_COMPARE(requests().size(), 2);
     QCOMPARE(macList(requests().last()), (QStringList { text(J3), text(J4) }));
     QTest::qWait(500);
-    QCOMPARE(BaseDialog::shownMessages().size(), 1);
+    QCOMPARE(BaseDialog::shownMessages().size(), 2);
 
     QVERIFY(scan());
     QCOMPARE(devices->ap(J3)->info().name, QStringLiteral("renamed"));
     QCOMPARE(devices->ap(J3)->info().ssid2g, QStringLiteral("shared-net"));
     QCOMPARE(devices->ap(J4)->info().ssid2g, QStringLiteral("shared-net"));
     QVERIFY(rowText(J3).contains(QStringLiteral("renamed")));
+}
+
+// A group SSID change through the form, as a user makes it: the confirmation says what will
+// change on how many devices, and the devices keep their names and their wireless keys.
+void TestOperationsE2e::groupSsidKeepsNamesAndKeys()
+{
+    QJsonObject withKeys = config();
+    QJsonArray devices = withKeys.value(QStringLiteral("devices")).toArray();
+    for (int i = 0; i < devices.size(); ++i) {
+        QJsonObject device = devices.at(i).toObject();
+        if (device.value(QStringLiteral("mac")).toString() == text(J3)
+            || device.value(QStringLiteral("mac")).toString() == text(J4)) {
+            QJsonObject fields = device.value(QStringLiteral("fields")).toObject();
+            const QString ip = device.value(QStringLiteral("ip")).toString();
+            fields.insert(QStringLiteral("WlanKey2g"), QString(QStringLiteral("key-2g-") + ip));
+            fields.insert(QStringLiteral("WlanKey5g"), QString(QStringLiteral("key-5g-") + ip));
+            device.insert(QStringLiteral("fields"), fields);
+            devices[i] = device;
+        }
+    }
+    withKeys.insert(QStringLiteral("devices"), devices);
+    QString error;
+    QVERIFY2(m_sim->start(withKeys, {}, &error), qPrintable(error));
+    QVERIFY(scan());
+    DeviceList *list = m_window->deviceList();
+    QCOMPARE(list->ap(J3)->info().key2g, QStringLiteral("key-2g-10.77.9.3"));
+
+    BaseSettingWidget *form = m_window->settingWidget();
+    tick({ J3, J4 });
+    QVERIFY(form->isGroupSetting());
+    form->setManagePassword(Password);
+    QTest::keyClicks(
+        form->findChild<QLineEdit *>(QStringLiteral("lineEditSSID2g")), QStringLiteral("group-net"));
+    BaseDialog::clearShownMessages();
+    form->findChild<QPushButton *>(QStringLiteral("pushButton_apply"))->click();
+    QCOMPARE(BaseDialog::shownMessages(),
+        (QStringList {
+            QStringLiteral("Apply these settings to the selected devices?\nDevices to be set: 2\n\n"
+                           "SSID (2.4G): group-net"),
+            QStringLiteral("Apply Success!") }));
+    QTRY_COMPARE(requests().size(), 1);
+    const QJsonObject sent = requests().first().value(QStringLiteral("json")).toObject();
+    QCOMPARE(macList(requests().first()), (QStringList { text(J3), text(J4) }));
+    QCOMPARE(sent.value(QStringLiteral("Ssid2g")).toString(), QStringLiteral("group-net"));
+    for (const char *key : { "APName", "WlanKey2g", "WlanKey5g", "Ipaddr", "Channel2g", "Channel5g" })
+        QVERIFY2(!sent.contains(QLatin1String(key)), key);
+
+    // What the devices report afterwards: the new SSID, their own names and keys.
+    QVERIFY(scan());
+    for (MAC mac : { J3, J4 }) {
+        const APInfo info = list->ap(mac)->info();
+        QCOMPARE(info.ssid2g, QStringLiteral("group-net"));
+        QCOMPARE(info.key2g, QStringLiteral("key-2g-") + info.ip);
+        QCOMPARE(info.key5g, QStringLiteral("key-5g-") + info.ip);
+        QCOMPARE(info.security2g, 2);
+    }
+    QCOMPARE(list->ap(J3)->info().name, QStringLiteral("three"));
+    QCOMPARE(list->ap(J4)->info().name, QStringLiteral("four"));
+
+    // Cancelling the confirmation sends nothing.
+    tick({ J3 });
+    QVERIFY(form->isGroupSetting());
+    form->setManagePassword(Password);
+    form->findChild<QLineEdit *>(QStringLiteral("lineEditSSID5g"))->setText(QStringLiteral("other"));
+    BaseDialog::setNextAnswer(0);
+    form->findChild<QPushButton *>(QStringLiteral("pushButton_apply"))->click();
+    QTest::qWait(300);
+    QCOMPARE(requests().size(), 1);
+}
+
+// A group setting every device refused (a wrong password): after the password is corrected,
+// "Retry failed" sends the form's settings again to the failed devices, with the form's fields
+// and mode as they were.
+void TestOperationsE2e::retryOfSettingsKeepsTheForm()
+{
+    QVERIFY(startSim());
+    QVERIFY(scan());
+    BaseSettingWidget *form = m_window->settingWidget();
+    tick({ J3, J4 });
+    QVERIFY(form->isGroupSetting());
+    auto *ssid = form->findChild<QLineEdit *>(QStringLiteral("lineEditSSID2g"));
+    ssid->setText(QStringLiteral("retry-net"));
+    form->setManagePassword(QStringLiteral("wrong-pass"));
+    form->findChild<QPushButton *>(QStringLiteral("pushButton_apply"))->click();
+    QTRY_VERIFY(rowText(J3).contains(QStringLiteral("Password error!")));
+    QTRY_VERIFY(rowText(J4).contains(QStringLiteral("Password error!")));
+    QCOMPARE(requests().size(), 1);
+
+    // One device is unticked meanwhile; the retry ticks exactly the failed ones again.
+    tick({ J4 });
+    form->setManagePassword(Password);
+    QVERIFY(QMetaObject::invokeMethod(m_window, "showOperationReport"));
+    QVERIFY(m_window->reportDialog());
+    BaseDialog::clearShownMessages();
+    m_window->reportDialog()->findChild<QPushButton *>(QStringLiteral("pushButton_retry"))->click();
+    QTRY_COMPARE(requests().size(), 2);
+    QVERIFY(form->isGroupSetting());
+    QCOMPARE(ssid->text(), QStringLiteral("retry-net"));
+    QCOMPARE(form->managePassword(), Password);
+    const QJsonObject sent = requests().last().value(QStringLiteral("json")).toObject();
+    QCOMPARE(macList(requests().last()), (QStringList { text(J3), text(J4) }));
+    QCOMPARE(sent.value(QStringLiteral("Ssid2g")).toString(), QStringLiteral("retry-net"));
+    QVERIFY(BaseDialog::shownMessages().first().startsWith(QStringLiteral("Apply these settings")));
+    m_window->reportDialog()->close();
+    QVERIFY(scan());
+    QCOMPARE(m_window->deviceList()->ap(J4)->info().ssid2g, QStringLiteral("retry-net"));
+
+    // A single device: the form keeps showing it, with what was typed.
+    clickCell(J3, 2);
+    QVERIFY(!form->isGroupSetting());
+    ssid->setText(QStringLiteral("single-net"));
+    form->setManagePassword(QStringLiteral("wrong-pass"));
+    form->findChild<QPushButton *>(QStringLiteral("pushButton_apply"))->click();
+    QTRY_VERIFY(rowText(J3).contains(QStringLiteral("Password error!")));
+    form->setManagePassword(Password);
+    QVERIFY(QMetaObject::invokeMethod(m_window, "showOperationReport"));
+    m_window->reportDialog()->findChild<QPushButton *>(QStringLiteral("pushButton_retry"))->click();
+    QTRY_COMPARE(requests().size(), 4);
+    QVERIFY(!form->isGroupSetting());
+    QCOMPARE(form->apInfo().mac, J3);
+    QCOMPARE(ssid->text(), QStringLiteral("single-net"));
+    QCOMPARE(macList(requests().last()), QStringList { text(J3) });
 }
 
 void TestOperationsE2e::passwordChanges()
@@ -852,10 +977,7 @@ void TestOperationsE2e::passwordChanges()
     BaseSettingWidget *form = m_window->settingWidget();
     clickCell(J3, 2);
     const QString newPassword = QStringLiteral("e2e-new-4417");
-    emit form->modifyApPassword(
-        { { QStringLiteral("AuthPassword"), Password }, { QStringLiteral("ModifyPassword"), newPassword },
-            { QStringLiteral("Action"), QStringLiteral("QuickSetting") } },
-        false);
+    emit form->modifyApPassword({ Password, newPassword }, false);
     for (MAC mac : { J1, J2, J3, J4, J5, A1, V1, V2, V3 })
         QCOMPARE(devices->ap(mac)->info().password, newPassword);
     QTRY_COMPARE(BaseDialog::shownMessages(), QStringList { "Apply Success!" });
@@ -866,10 +988,7 @@ void TestOperationsE2e::passwordChanges()
     clickCell(J4, 2);
     form->setManagePassword(newPassword);
     BaseDialog::clearShownMessages();
-    emit form->modifyApPassword({ { QStringLiteral("AuthPassword"), QStringLiteral("wrong-old") },
-                                    { QStringLiteral("ModifyPassword"), QStringLiteral("e2e-other-1") },
-                                    { QStringLiteral("Action"), QStringLiteral("QuickSetting") } },
-        false);
+    emit form->modifyApPassword({ QStringLiteral("wrong-old"), QStringLiteral("e2e-other-1") }, false);
     // As the form does once it has sent the request.
     form->setManagePassword(QStringLiteral("e2e-other-1"));
     QTRY_VERIFY(rowText(J4).contains(QStringLiteral("Password error!")));
@@ -938,8 +1057,6 @@ void TestOperationsE2e::batchSummaryNamesTheFailures()
     QVERIFY(scan());
     const QString wrong = QStringLiteral("not-the-password");
     BaseSettingWidget *form = m_window->settingWidget();
-    const QJsonObject base { { QStringLiteral("AuthPassword"), wrong },
-        { QStringLiteral("Action"), QStringLiteral("QuickSetting") } };
     const QList<MAC> devices = operation == -1 ? QList<MAC> { J1, J2 } : QList<MAC> { J3, J4 };
     for (MAC mac : devices)
         clickCell(mac, 1);
@@ -953,17 +1070,15 @@ void TestOperationsE2e::batchSummaryNamesTheFailures()
         button("pushButton_reboot")->click();
         break;
     case Settings: {
-        QJsonObject request = base;
-        request.insert(QStringLiteral("Ssid2g"), QStringLiteral("never"));
+        QuickSettingsRequest request;
+        request.password = wrong;
+        request.band2g.ssid = QStringLiteral("never");
         emit form->confirmSetToAp(request, true);
         break;
     }
-    case PasswordChange: {
-        QJsonObject request = base;
-        request.insert(QStringLiteral("ModifyPassword"), QStringLiteral("never-taken"));
-        emit form->modifyApPassword(request, true);
+    case PasswordChange:
+        emit form->modifyApPassword({ wrong, QStringLiteral("never-taken") }, true);
         break;
-    }
     default:
         button("pushButton_update")->click();
         break;

@@ -3,6 +3,7 @@
 // arguments, and how it reacts to the child; the real start and stop are in tst_webserver.
 #include "firmwareconstants.h"
 #include "webprocess.h"
+#include "webservertoken.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@ const char fakeRuntime[] = R"SH(#!/bin/sh
     printf 'root=%s\n' "$FOREVER_ROOT"
     printf 'nodeenv=%s\n' "$NODE_ENV"
     printf 'firmwaredir=%s\n' "$TAVRINEL_FIRMWARE_DIR"
+    printf 'tokenfile=%s\n' "$TAVRINEL_OWNER_TOKEN_FILE"
     printf 'end\n'
 } >> "$FAKE_RECORD"
 case "$2" in
@@ -50,6 +52,7 @@ struct Run
     QString foreverRoot;
     QString nodeEnv;
     QString firmwareDir;
+    QString tokenFile;
 };
 
 class FakeApp
@@ -100,6 +103,8 @@ public:
                 run.nodeEnv = line.mid(8);
             else if (line.startsWith("firmwaredir="))
                 run.firmwareDir = line.mid(12);
+            else if (line.startsWith("tokenfile="))
+                run.tokenFile = line.mid(10);
             else if (line == "end") {
                 result << run;
                 run = Run();
@@ -164,6 +169,9 @@ private slots:
     void missingWebServerFolderOnlyLogs();
     void crashedStartIsRestarted();
     void destroyingEndsTheChildWithoutRestart();
+    void tokenFileIsTheUsersOnly();
+    void proofMatchesTheWebApplication();
+    void readOnlyInstallWritesItsStopRequest();
 };
 
 void TestWebProcess::startRunsForeverInWebServerFolder_data()
@@ -200,6 +208,9 @@ void TestWebProcess::startRunsForeverInWebServerFolder()
     // The folder the catalogue reads is the one served.
     QCOMPARE(runs.first().firmwareDir, QDir(app.webDir()).filePath("routes/build_firmwares"));
     QCOMPARE(qgetenv("NODE_ENV"), QByteArray("production"));
+    // The server is told where the user's token is, and the token is there before it starts.
+    QCOMPARE(runs.first().tokenFile, QDir::toNativeSeparators(WebServerToken::filePath()));
+    QVERIFY(!WebServerToken::load().isEmpty());
     // forever keeps its files in the tool's own folder, not in ~/.forever, and its socket
     // name fits.
     const QString root = runs.first().foreverRoot;
@@ -366,6 +377,67 @@ void TestWebProcess::destroyingEndsTheChildWithoutRestart()
     QVERIFY2(!QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid)),
         "the child outlived its WebProcess");
 #endif
+}
+
+void TestWebProcess::tokenFileIsTheUsersOnly()
+{
+    const QString path = WebServerToken::filePath();
+    QVERIFY(path.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)));
+    QFile::remove(path);
+    const QByteArray token = WebServerToken::ensure();
+    QCOMPARE(token.size(), 64);
+    QVERIFY(QByteArray::fromHex(token).toHex() == token);
+    QCOMPARE(WebServerToken::load(), token);
+    QCOMPARE(WebServerToken::ensure(), token); // kept while it is private
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFileInfo(path).permissions() & others, QFileDevice::Permissions());
+    QCOMPARE(QFileInfo(QFileInfo(path).absolutePath()).permissions() & others, QFileDevice::Permissions());
+
+    // A token others could have read is a token no more: a new one replaces it.
+    QVERIFY(QFile::setPermissions(path, QFileInfo(path).permissions() | QFileDevice::ReadOther));
+    const QByteArray renewed = WebServerToken::ensure();
+    QCOMPARE(renewed.size(), 64);
+    QVERIFY(renewed != token);
+    QCOMPARE(QFileInfo(path).permissions() & others, QFileDevice::Permissions());
+    // The same for a folder others may enter.
+    QVERIFY(QFile::setPermissions(QFileInfo(path).absolutePath(),
+        QFileInfo(QFileInfo(path).absolutePath()).permissions() | QFileDevice::ExeOther
+            | QFileDevice::ReadOther));
+    const QByteArray again = WebServerToken::ensure();
+    QVERIFY(again != renewed);
+    QCOMPARE(QFileInfo(QFileInfo(path).absolutePath()).permissions() & others, QFileDevice::Permissions());
+
+    // Each question gets a nonce of its own.
+    QVERIFY(WebServerToken::makeNonce() != WebServerToken::makeNonce());
+    QCOMPARE(WebServerToken::makeNonce().size(), 32);
+}
+
+void TestWebProcess::proofMatchesTheWebApplication()
+{
+    // Computed by the web application (app.js ownerProof) for this token and nonce.
+    const QByteArray token = QByteArray("ab").repeated(20);
+    const QByteArray nonce = "00112233445566778899aabbccddeeff";
+    QCOMPARE(WebServerToken::proof(token, nonce),
+        QByteArray("d1aa51159805e10819081b5a0960beaaed43aeb8c1dbf85e5a3e575769d7832b"));
+    QVERIFY(WebServerToken::proof(token, nonce) != WebServerToken::proof(token + "x", nonce));
+}
+
+void TestWebProcess::readOnlyInstallWritesItsStopRequest()
+{
+    // Installed where the user cannot write, before anything made the user's forever folder: the
+    // very first stop (the one before a restart) already finds a place for its request.
+    FakeApp app;
+    QFile blocker(QDir(app.webDir()).filePath(QStringLiteral("forever")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString own = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+                            .filePath(QStringLiteral("forever"));
+    QVERIFY(QDir(own).removeRecursively());
+    WebProcess web;
+    web.setApplicationDir(app.appDir());
+    web.stopServer();
+    QVERIFY(QFile::exists(QDir(own).filePath(QStringLiteral("stop-request"))));
 }
 
 QTEST_GUILESS_MAIN(TestWebProcess)

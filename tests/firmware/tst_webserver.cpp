@@ -5,6 +5,7 @@
 #include "firmwareconstants.h"
 #include "privatenetwork.h"
 #include "webprocess.h"
+#include "webservertoken.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -200,6 +201,14 @@ private slots:
     void restartedAfterQuickCrashes();
     void ensureServingStartsAGoneServer();
     void ensureServingFailsOnATakenPort();
+    void answeringServerIsNeverRestarted();
+    void downloadsInProgressAreReported();
+    void rejectedRequestsAreLogged();
+    void foreignServerIsNeverUsed_data();
+    void foreignServerIsNeverUsed();
+    void startFreshEndsALeftoverServer_data();
+    void startFreshEndsALeftoverServer();
+    void watchBringsAGoneServerBack();
     void stopEndsServerWhateverForeversState_data();
     void stopEndsServerWhateverForeversState();
     void keepsServingWithoutItsOutput();
@@ -216,8 +225,11 @@ private:
     QString m_bigName; // far larger than what the loopback connection can buffer
     qint64 m_bigSize = 0;
     std::unique_ptr<WebProcess> m_web;
+    // The application started without forever (a stand-in for another program on the port).
+    qint64 startAlone(QProcess *app, const QProcessEnvironment &env);
     bool m_stopped = false;
     int m_firmwareGets = 0;
+    int m_abortedDownloads = 1; // survivesAbortedDownload's
 };
 
 void TestWebServer::initTestCase()
@@ -456,14 +468,14 @@ void TestWebServer::ensureServingStartsAGoneServer()
     QVERIFY(!m_web->isServing(1000));
 
     QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
-    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
+    QCOMPARE(m_web->ensureServing(20000, m_firmwareName), WebProcess::Ready);
     QVERIFY(m_web->isServing(1000, m_firmwareName));
     QCOMPARE(monitorsOf(m_webDir).size(), 1);
     QCOMPARE(applicationsOf(m_webDir).size(), 1);
     // Nothing to do when it answers.
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
+    QCOMPARE(m_web->ensureServing(20000, m_firmwareName), WebProcess::Ready);
     QVERIFY(clock.elapsed() < 1000);
     QCOMPARE(applicationsOf(m_webDir).size(), 1);
 }
@@ -483,13 +495,260 @@ void TestWebServer::ensureServingFailsOnATakenPort()
         QtWarningMsg, QRegularExpression(QStringLiteral("^\\[web server cannot serve firmware\\]")));
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!m_web->ensureServing(6000, m_firmwareName));
+    QCOMPARE(m_web->ensureServing(6000, m_firmwareName), WebProcess::NotServing);
     QVERIFY2(clock.elapsed() < 6000 + 1500, qPrintable(QString::number(clock.elapsed())));
 
     // Once the port is free again forever's next attempt gets it.
     squatter.close();
     QTRY_VERIFY_WITH_TIMEOUT(m_web->isServing(1000, m_firmwareName), 20000);
     QCOMPARE(applicationsOf(m_webDir).size(), 1);
+}
+
+// Waits, with the event loop running, for the next status the process's watch or start check
+// obtains.
+WebServerStatus nextStatus(WebProcess *web, int timeoutMs = 5000)
+{
+    QSignalSpy checked(web, &WebProcess::statusChecked);
+    if (!checked.wait(timeoutMs))
+        return WebServerStatus();
+    return checked.first().first().value<WebServerStatus>();
+}
+
+void TestWebServer::answeringServerIsNeverRestarted()
+{
+    // A server that answers is serving: a file it does not have is a missing file, not a dead
+    // server, and the server (and every download on it) stays as it is.
+    QCOMPARE(m_web->status(1000).answer, WebServerStatus::Own);
+    const QList<qint64> apps = applicationsOf(m_webDir);
+    const QList<qint64> monitors = monitorsOf(m_webDir);
+    QCOMPARE(apps.size(), 1);
+    QTest::ignoreMessage(QtWarningMsg, "[firmware file not served] \"none.web\"");
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(m_web->ensureServing(20000, QStringLiteral("none.web")), WebProcess::FileMissing);
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(applicationsOf(m_webDir), apps);
+    QCOMPARE(monitorsOf(m_webDir), monitors);
+
+    // The window's check: no waiting, from the last status its watch obtained.
+    WebProcess window;
+    window.setApplicationDir(m_appDir);
+    window.watch(200);
+    QCOMPARE(nextStatus(&window).answer, WebServerStatus::Own);
+    clock.restart();
+    QCOMPARE(window.readiness(m_firmwareName), WebProcess::Ready);
+    QCOMPARE(window.readiness(QStringLiteral("none.web")), WebProcess::FileMissing);
+    QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(applicationsOf(m_webDir), apps);
+}
+
+void TestWebServer::downloadsInProgressAreReported()
+{
+    // A device that takes its time over a large file: the server counts its download until the
+    // connection ends.
+    QCOMPARE(m_web->status(1000).transfers, 0);
+    QTcpSocket device;
+    device.setReadBufferSize(16 * 1024);
+    device.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(device.waitForConnected(3000));
+    device.write("GET /firmwares/self/" + m_bigName.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:9001\r\n\r\n");
+    QVERIFY(device.waitForReadyRead(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_web->status(1000).transfers, 1, 5000);
+    // A look at a file is no download.
+    QCOMPARE(httpRequest("HEAD", "/firmwares/self/" + m_firmwareName.toUtf8()).status, 200);
+    QCOMPARE(m_web->status(1000).transfers, 1);
+    device.abort();
+    ++m_abortedDownloads;
+    QTRY_COMPARE_WITH_TIMEOUT(m_web->status(1000).transfers, 0, 5000);
+    // Complete downloads end their count too.
+    QVERIFY(httpRequest("GET", "/firmwares/self/" + m_firmwareName.toUtf8()).body == m_firmware);
+    ++m_firmwareGets;
+    QCOMPARE(m_web->status(1000).transfers, 0);
+
+    // The question is the tool's, on the loopback address: asked from another address of the
+    // machine (one of this namespace's own), the path is unknown.
+    auto ask = [](const QString &from) {
+        QTcpSocket socket;
+        socket.bind(QHostAddress(from));
+        socket.connectToHost(QHostAddress(from), port);
+        if (!socket.waitForConnected(3000))
+            return QByteArray();
+        socket.write("GET /tavrinel/status?nonce=00112233445566778899aabbccddeeff HTTP/1.1\r\nHost: x\r\n"
+                     "Connection: close\r\n\r\n");
+        QByteArray reply;
+        while (socket.waitForReadyRead(3000))
+            reply += socket.readAll();
+        return reply;
+    };
+    const QByteArray loopback = ask(QStringLiteral("127.0.0.1"));
+    QVERIFY2(loopback.startsWith("HTTP/1.1 200 "), loopback.left(100).constData());
+    QVERIFY(loopback.contains("\"proof\":\""));
+    QCOMPARE(QProcess::execute(QStringLiteral("ip"),
+                 { QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("10.231.7.9/32"),
+                     QStringLiteral("dev"), QStringLiteral("lo") }),
+        0);
+    const QByteArray outside = ask(QStringLiteral("10.231.7.9"));
+    QVERIFY2(outside.startsWith("HTTP/1.1 404 "), outside.left(100).constData());
+    QVERIFY(!outside.contains("proof"));
+}
+
+void TestWebServer::rejectedRequestsAreLogged()
+{
+    // Requests the HTTP parser refuses never reach the application; they still leave a line.
+    const QString log = QDir(m_web->foreverRoot()).filePath(QStringLiteral("requests.log"));
+    auto rejected = [&log]() {
+        QFile file(log);
+        int lines = 0;
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : file.readAll().split('\n'))
+                lines += line.contains(" 127.0.0.1 - - 4") && line.contains(" rejected:HPE_") ? 1 : 0;
+        return lines;
+    };
+    const int before = rejected();
+    for (const QByteArray &raw : { QByteArray("GARBAGE\r\n\r\n"),
+             QByteArray("GET /firmwares/self/x HTTP/1.1\r\nHost: x\r\nBad Header\r\n\r\n"),
+             QByteArray(QByteArray("GET / HTTP/1.1\r\nX: ") + QByteArray(100 * 1024, 'a') + "\r\n\r\n") }) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(socket.waitForConnected(3000));
+        socket.write(raw);
+        QByteArray reply;
+        while (socket.waitForReadyRead(3000))
+            reply += socket.readAll();
+        QVERIFY2(reply.startsWith("HTTP/1.1 4"), reply.left(100).constData());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(rejected() - before, 3, 5000);
+    QVERIFY(portAccepts());
+}
+
+qint64 TestWebServer::startAlone(QProcess *app, const QProcessEnvironment &env)
+{
+    app->setWorkingDirectory(m_webDir);
+    app->setProcessEnvironment(env);
+    app->setProcessChannelMode(QProcess::ForwardedChannels);
+    app->start(QDir(m_webDir).filePath(WebProcess::runtimeFileName()), { QStringLiteral("bin/www") });
+    if (!app->waitForStarted(5000))
+        return 0;
+    return app->processId();
+}
+
+void TestWebServer::foreignServerIsNeverUsed_data()
+{
+    QTest::addColumn<QString>("tokenText");
+    // Another program that serves the same paths but is not this user's: it has no token, or
+    // one of its own.
+    QTest::newRow("no token") << QString();
+    QTest::newRow("another token") << QStringLiteral("cd").repeated(32);
+}
+
+void TestWebServer::foreignServerIsNeverUsed()
+{
+    QFETCH(QString, tokenText);
+    m_web->stopServer();
+    QTRY_VERIFY_WITH_TIMEOUT(processesOf(m_webDir).isEmpty(), 10000);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("TAVRINEL_OWNER_TOKEN_FILE"));
+    env.insert(QStringLiteral("TAVRINEL_FIRMWARE_DIR"), m_webDir + QStringLiteral("/routes/build_firmwares"));
+    if (!tokenText.isEmpty()) {
+        const QString other = QDir(m_tmp.path()).filePath(QStringLiteral("other-token"));
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(tokenText.toLatin1());
+        file.close();
+        env.insert(QStringLiteral("TAVRINEL_OWNER_TOKEN_FILE"), other);
+    }
+    QProcess foreign;
+    QVERIFY(startAlone(&foreign, env) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(portAccepts(), 10000);
+    // It hands out the very file, and is still not used.
+    QCOMPARE(httpRequest("HEAD", "/firmwares/self/" + m_firmwareName.toUtf8()).status, 200);
+    QCOMPARE(m_web->status(1000).answer, WebServerStatus::Foreign);
+
+    QTest::ignoreMessage(QtWarningMsg, "[port 9001 answered by a server that is not this user's own]");
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(m_web->ensureServing(20000, m_firmwareName), WebProcess::ForeignServer);
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(monitorsOf(m_webDir).isEmpty()); // nothing was started against it
+    QVERIFY(WebProcess::readinessMessage(WebProcess::ForeignServer).contains(QStringLiteral("9001")));
+
+    WebProcess window;
+    window.setApplicationDir(m_appDir);
+    window.watch(200);
+    QCOMPARE(nextStatus(&window).answer, WebServerStatus::Foreign);
+    QCOMPARE(window.readiness(m_firmwareName), WebProcess::ForeignServer);
+    // Not something a restart mends: the watch leaves it alone.
+    QTest::qWait(1000);
+    QVERIFY(monitorsOf(m_webDir).isEmpty());
+
+    foreign.kill();
+    QVERIFY(foreign.waitForFinished(5000));
+    QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
+    QCOMPARE(m_web->ensureServing(20000, m_firmwareName), WebProcess::Ready);
+}
+
+void TestWebServer::startFreshEndsALeftoverServer_data()
+{
+    QTest::addColumn<bool>("downloading");
+    QTest::newRow("idle: ended and started anew") << false;
+    QTest::newRow("downloads in progress: kept") << true;
+}
+
+void TestWebServer::startFreshEndsALeftoverServer()
+{
+    // The server of a run that ended without stopping it (killed, say) is this user's own: the
+    // next start ends it first instead of starting a second one next to it, unless devices are
+    // still downloading from it.
+    QFETCH(bool, downloading);
+    const QList<qint64> before = applicationsOf(m_webDir);
+    QCOMPARE(before.size(), 1);
+    QTcpSocket device;
+    if (downloading) {
+        device.setReadBufferSize(16 * 1024);
+        device.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(device.waitForConnected(3000));
+        device.write(
+            "GET /firmwares/self/" + m_bigName.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:9001\r\n\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(m_web->status(1000).transfers, 1, 5000);
+    }
+    WebProcess next;
+    next.setApplicationDir(m_appDir);
+    QSignalSpy finished(&next, SIGNAL(finished(int, QProcess::ExitStatus)));
+    next.startFresh();
+    if (downloading) {
+        QTest::qWait(3000);
+        QCOMPARE(applicationsOf(m_webDir), before);
+        QCOMPARE(finished.size(), 0); // no start command either
+        QCOMPARE(device.state(), QAbstractSocket::ConnectedState);
+        device.abort();
+        ++m_abortedDownloads;
+        return;
+    }
+    QVERIFY2(finished.wait(20000), "no start after ending the old server");
+    QTRY_VERIFY_WITH_TIMEOUT(next.status(1000).answer == WebServerStatus::Own, 20000);
+    const QList<qint64> after = applicationsOf(m_webDir);
+    QCOMPARE(after.size(), 1);
+    QVERIFY(after.first() != before.first());
+    QCOMPARE(monitorsOf(m_webDir).size(), 1);
+}
+
+void TestWebServer::watchBringsAGoneServerBack()
+{
+    // The window's watch starts a server that went away (monitor and application killed), without
+    // blocking anything.
+    WebProcess window;
+    window.setApplicationDir(m_appDir);
+    window.watch(300);
+    QCOMPARE(nextStatus(&window).answer, WebServerStatus::Own);
+    for (qint64 pid : monitorsOf(m_webDir) + applicationsOf(m_webDir))
+        killPid(pid);
+    QTRY_VERIFY_WITH_TIMEOUT(processesOf(m_webDir).isEmpty(), 10000);
+    QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
+    QTRY_VERIFY_WITH_TIMEOUT(window.lastStatus().answer == WebServerStatus::Refused, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.lastStatus().answer == WebServerStatus::Own, 30000);
+    QCOMPARE(applicationsOf(m_webDir).size(), 1);
+    QCOMPARE(monitorsOf(m_webDir).size(), 1);
 }
 
 void TestWebServer::stopEndsServerWhateverForeversState_data()
@@ -532,7 +791,7 @@ void TestWebServer::stopEndsServerWhateverForeversState()
     QTRY_VERIFY2_WITH_TIMEOUT(processesOf(m_webDir).isEmpty(), "processes left after the stop", 5000);
 
     QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
-    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
+    QCOMPARE(m_web->ensureServing(20000, m_firmwareName), WebProcess::Ready);
 }
 
 void TestWebServer::keepsServingWithoutItsOutput()
@@ -570,7 +829,7 @@ void TestWebServer::keepsServingWithoutItsOutput()
     QVERIFY(shell.waitForFinished(5000));
 
     QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
-    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
+    QCOMPARE(m_web->ensureServing(20000, m_firmwareName), WebProcess::Ready);
 }
 
 void TestWebServer::requestLogStaysSmall()
@@ -629,7 +888,7 @@ void TestWebServer::requestLogStaysSmall()
 
     QFile::remove(request.fileName());
     QTest::ignoreMessage(QtWarningMsg, "[web server not answering, restarting it]");
-    QVERIFY(m_web->ensureServing(20000, m_firmwareName));
+    QCOMPARE(m_web->ensureServing(20000, m_firmwareName), WebProcess::Ready);
 }
 
 void TestWebServer::stopLeavesNothingBehind()
@@ -661,7 +920,7 @@ void TestWebServer::stopLeavesNothingBehind()
                 ++abortedLines;
     }
     QCOMPARE(lines, m_firmwareGets);
-    QCOMPARE(abortedLines, 1);
+    QCOMPARE(abortedLines, m_abortedDownloads);
 }
 
 void TestWebServer::cleanupTestCase()

@@ -2,9 +2,11 @@
 // to, how upgrades are grouped by file, the request objects and the progress counts.
 
 #include "fleetfixture.h"
+#include "jsoncodec.h"
 #include "operationprogress.h"
 #include "operationrequests.h"
 #include "operationtargets.h"
+#include "quicksettingsrequest.h"
 #include "upgradeplan.h"
 
 #include <QJsonArray>
@@ -205,9 +207,12 @@ private slots:
     {
         const APInfo before = jsonDevice(J1, QStringLiteral("RQT201A"), 1148);
         // A group request: no channels, empty fields left out, an open 2.4 GHz network.
-        const QJsonObject group { { "AuthPassword", "pw" }, { "Ssid2g", "lobby" }, { "WlanKey2g", "" },
-            { "WlanKey5g", "secret5" }, { "APName", "" }, { "Action", "QuickSetting" } };
-        APInfo after = OperationRequests::recordAfterSetting(before, group);
+        QuickSettingsRequest group;
+        group.password = QStringLiteral("pw");
+        group.band2g.ssid = QStringLiteral("lobby");
+        group.band2g.key = QString();
+        group.band5g.key = QStringLiteral("secret5");
+        APInfo after = group.appliedTo(before);
         QCOMPARE(after.ssid2g, QStringLiteral("lobby"));
         QCOMPARE(after.key2g, QString());
         QCOMPARE(after.security2g, 1);
@@ -217,13 +222,20 @@ private slots:
         QCOMPARE(after.channel2g, before.channel2g);
         QCOMPARE(after.staNum2g, before.staNum2g);
         QCOMPARE(after.ip, before.ip);
+        QCOMPARE(after.name, before.name);
 
-        const QJsonObject single { { "Ipaddr", "10.0.0.2" }, { "Mask", "255.0.0.0" },
-            { "Gateway", "10.0.0.1" }, { "Channel2g", "0" }, { "Channel5g", "36" }, { "TxPower5g", "50" },
-            { "SchdReboot", "0" }, { "Action", "QuickSetting" } };
+        QuickSettingsRequest single;
+        single.ip = QStringLiteral("10.0.0.2");
+        single.mask = QStringLiteral("255.0.0.0");
+        single.gateway = QStringLiteral("10.0.0.1");
+        single.band2g.channel = 0;
+        single.band5g.channel = 36;
+        single.band5g.txPower = 50;
+        single.rebootSchedule = 0;
+        single.name = QString();
         APInfo withSchedule = before;
         withSchedule.schdReboot = 7;
-        after = OperationRequests::recordAfterSetting(withSchedule, single);
+        after = single.appliedTo(withSchedule);
         QCOMPARE(after.ip, QStringLiteral("10.0.0.2"));
         QCOMPARE(after.mask, QStringLiteral("255.0.0.0"));
         QCOMPARE(after.gateway, QStringLiteral("10.0.0.1"));
@@ -233,6 +245,55 @@ private slots:
         QCOMPARE(after.txPower5g, 50u);
         QCOMPARE(after.schdReboot, 0u);
         QCOMPARE(after.ssid2g, before.ssid2g);
+        QCOMPARE(after.name, QString());
+
+        // What a group may receive: never the settings of one device.
+        const QuickSettingsRequest shared = single.forGroup();
+        QVERIFY(!shared.hasSingleDeviceSettings());
+        QVERIFY(!shared.name && !shared.ip && !shared.band2g.channel && !shared.band5g.channel);
+        QCOMPARE(shared.mask, single.mask);
+        QCOMPARE(shared.band5g.txPower, single.band5g.txPower);
+        QVERIFY(single.hasSingleDeviceSettings());
+        QuickSettingsRequest passwordOnly;
+        passwordOnly.password = QStringLiteral("pw");
+        QVERIFY(!passwordOnly.hasSettings());
+        QVERIFY(group.hasSettings());
+    }
+
+    // The one place that writes the settings' keys: only what the request carries, as texts.
+    void quickSettingWire()
+    {
+        QuickSettingsRequest request;
+        request.password = QStringLiteral("pw");
+        QCOMPARE(JsonCodec::quickSettingRequest(request),
+            (QJsonObject { { "AuthPassword", "pw" }, { "Action", "QuickSetting" } }));
+        request.name = QStringLiteral("hall");
+        request.ip = QStringLiteral("10.0.0.7");
+        request.mask = QStringLiteral("255.255.0.0");
+        request.gateway = QStringLiteral("10.0.0.1");
+        request.band2g = { QStringLiteral("Net 2"), QString(), 0, 25 };
+        request.band5g = { QStringLiteral("Net-5"), QStringLiteral("password5"), 165, 100 };
+        request.rebootSchedule = 0;
+        QCOMPARE(JsonCodec::quickSettingRequest(request),
+            (QJsonObject { { "AuthPassword", "pw" }, { "APName", "hall" }, { "Ipaddr", "10.0.0.7" },
+                { "Mask", "255.255.0.0" }, { "Gateway", "10.0.0.1" }, { "Ssid2g", "Net 2" },
+                { "WlanKey2g", "" }, { "Channel2g", "0" }, { "TxPower2g", "25" }, { "Ssid5g", "Net-5" },
+                { "WlanKey5g", "password5" }, { "Channel5g", "165" }, { "TxPower5g", "100" },
+                { "SchdReboot", "0" }, { "Action", "QuickSetting" } }));
+        // What a confirmation lists: one line per setting, keys never in clear.
+        QCOMPARE(request.changeDescriptions(),
+            (QStringList { "AP Name: hall", "IP Address: 10.0.0.7", "Subnet Mask: 255.255.0.0",
+                "Gateway: 10.0.0.1", "SSID (2.4G): Net 2", "Wireless Password (2.4G): none (open network)",
+                "Channel (2.4G): Auto", "Tx Power (2.4G): 25%", "SSID (5G): Net-5",
+                "Wireless Password (5G): changed", "Channel (5G): 165", "Tx Power (5G): 100%",
+                "Reboot Schedule(day): Disable" }));
+        const QJsonObject change
+            = JsonCodec::passwordChangeRequest({ QStringLiteral("old"), QStringLiteral("new") });
+        QCOMPARE(change,
+            (QJsonObject {
+                { "AuthPassword", "old" }, { "ModifyPassword", "new" }, { "Action", "QuickSetting" } }));
+        QCOMPARE(JsonCodec::requestAction(change), ModifyPassword);
+        QCOMPARE(JsonCodec::requestAction(JsonCodec::quickSettingRequest(request)), QuickSetting);
     }
 
     void progressCounts()

@@ -6,6 +6,7 @@
 #include "communicationcenter.h"
 #include "fleetfixture.h"
 #include "fleetoperations.h"
+#include "jsoncodec.h"
 #include "mac.h"
 #include "managepassword.h"
 #include "operationlog.h"
@@ -201,16 +202,16 @@ private slots:
         const QString before = b.fleet.password(J1);
         // Ticked, but none is a JSON device on the newest firmware.
         const auto targets = b.ticked({ J2, J5, V2 });
-        const QJsonObject setting { { "AuthPassword", "pw" }, { "Ssid2g", "x" },
-            { "Action", "QuickSetting" } };
-        const QJsonObject change { { "AuthPassword", "pw" }, { "ModifyPassword", "new" },
-            { "Action", "QuickSetting" } };
+        QuickSettingsRequest setting;
+        setting.password = QStringLiteral("c");
+        setting.band2g.ssid = QStringLiteral("x");
+        const PasswordChangeRequest change { QStringLiteral("pw"), QStringLiteral("new") };
         const QList<FleetOperations::Outcome> outcomes { b.operations.rebootSelected(
                                                              targets, QStringLiteral("a")),
             b.operations.restoreSelected(targets, QStringLiteral("b")),
-            b.operations.applySettings(setting, true, targets, QStringLiteral("c")),
+            b.operations.applySettings(setting, true, targets),
             b.operations.changePassword(change, true, targets),
-            b.operations.applySettings(setting, false, b.form(J3), QStringLiteral("c")) };
+            b.operations.applySettings(setting, false, b.form(J3)) };
         for (const auto &outcome : outcomes) {
             QCOMPARE(outcome.status, FleetOperations::NothingToSend);
             QVERIFY(!outcome.applySuccessNow);
@@ -550,24 +551,52 @@ private slots:
         QVERIFY(group.joinJsonGroup());
         Bench b;
         QVERIFY(b.ready);
-        const QJsonObject single { { "AuthPassword", "pw" }, { "Channel2g", "11" }, { "APName", "hall" },
-            { "WlanKey2g", "k" }, { "WlanKey5g", "" }, { "Action", "QuickSetting" } };
-        auto outcome = b.operations.applySettings(single, false, b.form(J1), QStringLiteral("pw"));
+        QuickSettingsRequest single;
+        single.password = QStringLiteral("pw");
+        single.band2g.channel = 11;
+        single.name = QStringLiteral("hall");
+        single.band2g.key = QStringLiteral("k");
+        single.band5g.key = QString();
+        auto outcome = b.operations.applySettings(single, false, b.form(J1));
         QCOMPARE(outcome.devices, MacList({ J1 }));
         QVERIFY(!outcome.applySuccessNow);
         QCOMPARE(b.ap(J1)->info().channel2g, 11);
+        QCOMPARE(b.ap(J1)->info().name, QStringLiteral("hall"));
+        QCOMPARE(b.ap(J1)->info().key2g, QStringLiteral("k"));
+        QCOMPARE(b.ap(J1)->info().security5g, 1);
         QCOMPARE(b.ap(J1)->info().mask, QStringLiteral("255.255.255.0"));
         QCOMPARE(b.fleet.password(V3), QStringLiteral("pw"));
-        QCOMPARE(group.nextRequest(), OperationRequests::withTargets(single, { J1 }));
+        QCOMPARE(group.nextRequest(),
+            OperationRequests::withTargets(JsonCodec::quickSettingRequest(single), { J1 }));
 
-        const QJsonObject many { { "AuthPassword", "pw2" }, { "Ssid2g", "lobby" }, { "WlanKey2g", "" },
-            { "WlanKey5g", "" }, { "APName", "" }, { "Action", "QuickSetting" } };
-        outcome = b.operations.applySettings(many, true, b.ticked({ J6, J2, J1 }), QStringLiteral("pw2"));
+        // A group: only the shared settings travel and reach the records; names, addresses,
+        // channels and the keys nobody asked to change stay as they were, even when the
+        // request carries them.
+        const APInfo j6Before = b.ap(J6)->info();
+        QuickSettingsRequest many;
+        many.password = QStringLiteral("pw2");
+        many.band2g.ssid = QStringLiteral("lobby");
+        many.band5g.key = QStringLiteral("shared-5g-key");
+        many.name = QStringLiteral("not-for-a-group");
+        many.ip = QStringLiteral("10.9.9.9");
+        many.band2g.channel = 3;
+        outcome = b.operations.applySettings(many, true, b.ticked({ J6, J2, J1 }));
         QCOMPARE(outcome.devices, MacList({ J1, J6 }));
         QVERIFY(!outcome.applySuccessNow);
-        QCOMPARE(requestMacs(group.nextRequest()), MacList({ J1, J6 }));
-        QCOMPARE(b.ap(J6)->info().ssid2g, QStringLiteral("lobby"));
-        QCOMPARE(b.ap(J6)->info().channel2g, 6);
+        const QJsonObject sent = group.nextRequest();
+        QCOMPARE(requestMacs(sent), MacList({ J1, J6 }));
+        for (const char *key : { "APName", "Ipaddr", "Channel2g", "Channel5g", "WlanKey2g" })
+            QVERIFY2(!sent.contains(QLatin1String(key)), key);
+        QCOMPARE(sent.value(QLatin1String("Ssid2g")).toString(), QStringLiteral("lobby"));
+        QCOMPARE(sent.value(QLatin1String("WlanKey5g")).toString(), QStringLiteral("shared-5g-key"));
+        const APInfo j6 = b.ap(J6)->info();
+        QCOMPARE(j6.ssid2g, QStringLiteral("lobby"));
+        QCOMPARE(j6.key5g, QStringLiteral("shared-5g-key"));
+        QCOMPARE(j6.name, j6Before.name);
+        QCOMPARE(j6.ip, j6Before.ip);
+        QCOMPARE(j6.channel2g, j6Before.channel2g);
+        QCOMPARE(j6.key2g, j6Before.key2g);
+        QCOMPARE(j6.security2g, j6Before.security2g);
         QCOMPARE(b.ap(J2)->info().ssid2g, QStringLiteral("hall"));
         QCOMPARE(b.fleet.password(J2), QStringLiteral("pw2"));
     }
@@ -579,11 +608,12 @@ private slots:
         Bench b;
         QVERIFY(b.ready);
         b.fleet.devices.setPasswordOfAll(QStringLiteral("old"));
-        const QJsonObject change { { "AuthPassword", "old" }, { "ModifyPassword", "new" },
-            { "Action", "QuickSetting" } };
+        const PasswordChangeRequest change { QStringLiteral("old"), QStringLiteral("new") };
         const auto outcome = b.operations.changePassword(change, true, b.ticked({ J1, J6, J2 }));
         QCOMPARE(outcome.devices, MacList({ J1, J6 }));
-        QCOMPARE(group.nextRequest(), OperationRequests::withTargets(change, { J1, J6 }));
+        const QJsonObject expected { { "AuthPassword", "old" }, { "ModifyPassword", "new" },
+            { "Action", "QuickSetting" } };
+        QCOMPARE(group.nextRequest(), OperationRequests::withTargets(expected, { J1, J6 }));
         for (MAC mac : b.fleet.devices.currentAps().keys())
             QCOMPARE(b.fleet.password(mac), QStringLiteral("new"));
         // The device refused: it keeps the old password, and so does its record.
@@ -701,8 +731,7 @@ private slots:
         b.fleet.devices.setPasswordOfAll(QStringLiteral("old"));
         b.ap(J3)->setPassword(QStringLiteral("j3's"));
         QSignalSpy none(&b.operations, &FleetOperations::passwordChangeReachedNoDevice);
-        const QJsonObject change { { "AuthPassword", "old" }, { "ModifyPassword", "new" },
-            { "Action", "QuickSetting" } };
+        const PasswordChangeRequest change { QStringLiteral("old"), QStringLiteral("new") };
         QCOMPARE(b.operations.changePassword(change, false, b.form(J1)).devices, MacList { J1 });
         QTRY_VERIFY(!b.ap(J1)->isAwaitingWrite());
         if (j1 >= 0)

@@ -4,6 +4,8 @@
 #include "buttonstyle.h"
 #include "resourceinit.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -42,6 +44,8 @@ private slots:
     void results_data();
     void results();
     void buttonsAndSize();
+    void longTextIsShownWhole();
+    void defaultButtonIsVisible();
     void seamAnswersWithoutShowing();
     void dragOnlyFromTitleBar();
     void buttonStyle_data();
@@ -66,6 +70,7 @@ void TestBaseDialog::results_data()
     QTest::addColumn<int>("expected");
     QTest::addRow("OK") << "ok" << 1;
     QTest::addRow("Enter") << "enter" << 1;
+    QTest::addRow("Enter with the focus on Cancel") << "enter on cancel" << 0;
     QTest::addRow("Cancel") << "cancel" << 0;
     QTest::addRow("close button") << "close" << 0;
     QTest::addRow("Escape") << "escape" << 0;
@@ -87,8 +92,17 @@ void TestBaseDialog::results()
             button(d, "pushButton_close")->click();
         else if (how == QLatin1String("escape"))
             QTest::keyClick(&d, Qt::Key_Escape);
-        else
-            QTest::keyClick(button(d, "pushButton_ok"), Qt::Key_Return);
+        else if (how == QLatin1String("enter on cancel")) {
+            // Moving the focus moves the default: Enter presses the button shown as default.
+            d.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&d));
+            button(d, "pushButton_cancel")->setFocus();
+            QTRY_VERIFY(button(d, "pushButton_cancel")->isDefault());
+            QVERIFY(!button(d, "pushButton_ok")->isDefault());
+            QTest::keyClick(&d, Qt::Key_Return);
+        } else {
+            QTest::keyClick(&d, Qt::Key_Return);
+        }
     });
     QCOMPARE(result, expected);
     // Shown for real, with no test answer set: nothing is recorded.
@@ -98,8 +112,7 @@ void TestBaseDialog::results()
 void TestBaseDialog::buttonsAndSize()
 {
     BaseDialog dialog(nullptr);
-    const QString longText = QStringLiteral("word ").repeated(200);
-    dialog.setText(longText);
+    dialog.setText(QStringLiteral("Are you sure to reboot the devices?"));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -109,7 +122,6 @@ void TestBaseDialog::buttonsAndSize()
     auto *label = dialog.findChild<QLabel *>(QStringLiteral("label_msg"));
     QVERIFY(label->wordWrap());
     QCOMPARE(label->alignment(), Qt::AlignCenter);
-    QCOMPARE(label->text(), longText);
 
     QVERIFY(button(dialog, "pushButton_ok")->isVisible());
     QVERIFY(!button(dialog, "pushButton_cancel")->isVisible());
@@ -120,6 +132,55 @@ void TestBaseDialog::buttonsAndSize()
     QCOMPARE(button(dialog, "pushButton_cancel")->text(), QStringLiteral("Cancel"));
     // The close button is cut from the 87 x 25 strip.
     QCOMPARE(button(dialog, "pushButton_close")->size(), QSize(29, 25));
+}
+
+// A message longer than the usual few lines (a list of settings or devices) makes the dialog
+// taller, never wider, so that all of it is shown.
+void TestBaseDialog::longTextIsShownWhole()
+{
+    BaseDialog dialog(nullptr);
+    QStringList lines { QStringLiteral("Apply these settings to the selected devices?") };
+    for (int i = 0; i < 14; ++i)
+        lines << QStringLiteral("Setting %1 (2.4G): a value that is not short").arg(i);
+    const QString longText = lines.join(QLatin1Char('\n'));
+    dialog.setText(longText);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *label = dialog.findChild<QLabel *>(QStringLiteral("label_msg"));
+    QCOMPARE(label->text(), longText);
+    QCOMPARE(dialog.width(), 360);
+    QVERIFY2(dialog.height() > 240, qPrintable(QString::number(dialog.height())));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+        qPrintable(
+            QStringLiteral("%1 > %2").arg(label->heightForWidth(label->width())).arg(label->height())));
+    QVERIFY(button(dialog, "pushButton_ok")->geometry().top() >= label->geometry().bottom());
+}
+
+// "OK" is the default button and looks it: Enter presses it, and the user can see that it will.
+void TestBaseDialog::defaultButtonIsVisible()
+{
+    // With the program's style sheet, which draws every button alike.
+    QFile sheet(QStringLiteral(":/razeZI.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    BaseDialog dialog(nullptr);
+    dialog.setText(QStringLiteral("Are you sure to reboot the devices?"));
+    dialog.setCancelVisible(true);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QPushButton *ok = button(dialog, "pushButton_ok");
+    QPushButton *cancel = button(dialog, "pushButton_cancel");
+    QVERIFY(ok->isDefault());
+    QVERIFY(!cancel->isDefault());
+    QCOMPARE(button(dialog, "pushButton_close")->focusPolicy(), Qt::NoFocus);
+    // Same size and text: only the default marking can tell the two pictures apart.
+    cancel->setText(ok->text());
+    cancel->setFixedSize(ok->size());
+    QCoreApplication::processEvents();
+    const bool differs = ok->grab().toImage() != cancel->grab().toImage();
+    qApp->setStyleSheet(QString());
+    QVERIFY(differs);
 }
 
 void TestBaseDialog::seamAnswersWithoutShowing()

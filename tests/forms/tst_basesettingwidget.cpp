@@ -2,11 +2,13 @@
 #include "basedialog.h"
 #include "basesettingwidget.h"
 #include "formstesthelpers.h"
+#include "jsoncodec.h"
 #include "mac.h"
 #include "managepassword.h"
 #include "passwordecho.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QLabel>
@@ -137,6 +139,12 @@ public:
     }
     bool isEmpty() const override { return false; }
 };
+
+// The wire object of the request a signal carried.
+QJsonObject sentJson(const QSignalSpy &spy, int index = 0)
+{
+    return JsonCodec::quickSettingRequest(spy.at(index).at(0).value<QuickSettingsRequest>());
+}
 
 QStringList g_logLines;
 void captureLog(QtMsgType, const QMessageLogContext &, const QString &message)
@@ -668,7 +676,7 @@ void TestBaseSettingWidget::applySingle()
     if (message.isEmpty()) {
         QCOMPARE(BaseDialog::shownMessages(), QStringList());
         QCOMPARE(spy.count(), 1);
-        const QJsonObject json = spy.at(0).at(0).value<QJsonObject>();
+        const QJsonObject json = sentJson(spy);
         QCOMPARE(QJsonDocument(json).toJson(QJsonDocument::Compact),
             QJsonDocument(expected).toJson(QJsonDocument::Compact));
         QCOMPARE(spy.at(0).at(1).toBool(), false);
@@ -678,26 +686,39 @@ void TestBaseSettingWidget::applySingle()
     }
 }
 
-// Group mode: channels are never sent, whatever the lists hold; the per-device fields are
-// empty so "APName" goes out empty and no address is sent.
+// Group mode: channels, the name and the address are never sent, whatever the lists hold. A
+// band's key goes only when one is typed or an open network is chosen for that band: an empty
+// key field keeps every device's own key.
 void TestBaseSettingWidget::applyGroup_data()
 {
     QTest::addColumn<QVariantMap>("edits");
+    QTest::addColumn<QStringList>("openBands");
     QTest::addColumn<QJsonObject>("expected");
 
     QTest::newRow("channels chosen but not sent")
         << QVariantMap { { "comboBoxChannel2g", 3 }, { "comboBoxChannel5g", 149 },
                { "comboBoxTxPower5g", 75 } }
-        << object({ { "AuthPassword", "factory-pw" }, { "WlanKey2g", "" }, { "TxPower5g", "75" },
-               { "WlanKey5g", "" }, { "APName", "" }, { "Action", "QuickSetting" } });
+        << QStringList()
+        << object({ { "AuthPassword", "factory-pw" }, { "TxPower5g", "75" }, { "Action", "QuickSetting" } });
+    QTest::newRow("SSID only keeps names and keys")
+        << QVariantMap { { "lineEditSSID2g", "Lobby" } } << QStringList()
+        << object({ { "AuthPassword", "factory-pw" }, { "Ssid2g", "Lobby" }, { "Action", "QuickSetting" } });
     QTest::newRow("shared settings") << QVariantMap { { "lineEditManagePassword", "grp" },
         { "lineEditMask", "255.255.255.0" }, { "lineEditGateway", "10.1.1.1" },
         { "lineEditSSID2g", "Shared" }, { "lineEditSSIDPassword2g", "shared-key" }, { "comboBox_timer", 3 } }
+                                     << QStringList()
                                      << object({ { "AuthPassword", "grp" }, { "Mask", "255.255.255.0" },
                                             { "Gateway", "10.1.1.1" }, { "Ssid2g", "Shared" },
-                                            { "WlanKey2g", "shared-key" }, { "WlanKey5g", "" },
-                                            { "SchdReboot", "3" }, { "APName", "" },
+                                            { "WlanKey2g", "shared-key" }, { "SchdReboot", "3" },
                                             { "Action", "QuickSetting" } });
+    QTest::newRow("open network chosen for 5G")
+        << QVariantMap { { "lineEditSSID5g", "Cafe" } } << QStringList { "checkBoxOpen5g" }
+        << object({ { "AuthPassword", "factory-pw" }, { "Ssid5g", "Cafe" }, { "WlanKey5g", "" },
+               { "Action", "QuickSetting" } });
+    // Choosing the open network empties a key typed before.
+    QTest::newRow("open network wins over a typed key")
+        << QVariantMap { { "lineEditSSIDPassword2g", "typed-before" } } << QStringList { "checkBoxOpen2g" }
+        << object({ { "AuthPassword", "factory-pw" }, { "WlanKey2g", "" }, { "Action", "QuickSetting" } });
 }
 
 void TestBaseSettingWidget::applyGroup()
@@ -705,14 +726,18 @@ void TestBaseSettingWidget::applyGroup()
     QFETCH(QVariantMap, edits);
     QFETCH(QJsonObject, expected);
 
+    QFETCH(QStringList, openBands);
+
     BaseSettingWidget form;
     form.setApInfo(APInfo(), true, true, false);
     applyEdits(form, edits);
+    for (const QString &name : openBands)
+        child<QCheckBox>(&form, name.toLatin1().constData())->setChecked(true);
     QSignalSpy spy(&form, &BaseSettingWidget::confirmSetToAp);
     child<QPushButton>(&form, "pushButton_apply")->click();
     QCOMPARE(BaseDialog::shownMessages(), QStringList());
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(QJsonDocument(spy.at(0).at(0).value<QJsonObject>()).toJson(QJsonDocument::Compact),
+    QCOMPARE(QJsonDocument(sentJson(spy)).toJson(QJsonDocument::Compact),
         QJsonDocument(expected).toJson(QJsonDocument::Compact));
     QCOMPARE(spy.at(0).at(1).toBool(), true);
 }
@@ -858,7 +883,7 @@ void TestBaseSettingWidget::applyKeepsUnlistedRecordValues()
     QSignalSpy spy(&form, &BaseSettingWidget::confirmSetToAp);
     child<QPushButton>(&form, "pushButton_apply")->click();
     QCOMPARE(spy.count(), 1);
-    const QJsonObject json = spy.at(0).at(0).value<QJsonObject>();
+    const QJsonObject json = sentJson(spy);
     QVERIFY(!json.contains(QLatin1String("Channel5g")));
     QVERIFY(!json.contains(QLatin1String("Channel2g")));
     QVERIFY(!json.contains(QLatin1String("TxPower2g")));
@@ -898,8 +923,8 @@ void TestBaseSettingWidget::changedIpSurvivesRefusedApply()
     edit(&form, "lineEditSSID2g")->setText(QStringLiteral("Net"));
     child<QPushButton>(&form, "pushButton_apply")->click();
     QCOMPARE(spy.count(), 2 - firstMessages);
-    QCOMPARE(spy.last().at(0).value<QJsonObject>().value(QLatin1String("Ipaddr")).toString(),
-        QStringLiteral("10.0.0.6"));
+    QCOMPARE(
+        sentJson(spy, spy.count() - 1).value(QLatin1String("Ipaddr")).toString(), QStringLiteral("10.0.0.6"));
 
     // Once the device is loaded again with its new address, the address is no change.
     APInfo moved = bareRecord();
@@ -907,7 +932,7 @@ void TestBaseSettingWidget::changedIpSurvivesRefusedApply()
     form.setApInfo(moved, false, true, true);
     child<QPushButton>(&form, "pushButton_apply")->click();
     QCOMPARE(spy.count(), 3 - firstMessages);
-    QVERIFY(!spy.last().at(0).value<QJsonObject>().contains(QLatin1String("Ipaddr")));
+    QVERIFY(!sentJson(spy, spy.count() - 1).contains(QLatin1String("Ipaddr")));
 }
 
 namespace {
@@ -940,9 +965,9 @@ void TestBaseSettingWidget::modifyAccepted()
         child<QPushButton>(&form, "pushButtonModify")->click();
         QCOMPARE(seenParent, &form);
         QCOMPARE(spy.count(), 1);
-        const QJsonObject expected = object({ { "AuthPassword", "typed-old" },
-            { "ModifyPassword", "brand-new" }, { "Action", "QuickSetting" } });
-        QCOMPARE(spy.at(0).at(0).value<QJsonObject>(), expected);
+        const auto request = spy.at(0).at(0).value<PasswordChangeRequest>();
+        QCOMPARE(request.currentPassword, QStringLiteral("typed-old"));
+        QCOMPARE(request.newPassword, QStringLiteral("brand-new"));
         QCOMPARE(spy.at(0).at(1).toBool(), group);
         QCOMPARE(form.managePassword(), QStringLiteral("brand-new"));
         // The next group preparation offers the new password.

@@ -35,6 +35,7 @@ private slots:
     void okChecksInOrder_data();
     void okChecksInOrder();
     void retryAfterRefusalAccepts();
+    void enterInAFieldPressesOk();
     void dismissalReturnsZero_data();
     void dismissalReturnsZero();
     void passwordsAreHiddenUntilShown();
@@ -148,6 +149,19 @@ void TestChangePasswordDialog::retryAfterRefusalAccepts()
     QCOMPARE(BaseDialog::shownMessages(), QStringList { QStringLiteral("New Password") + kIllegal });
     QCOMPARE(dialog.oldPassword(), QStringLiteral("old1"));
     QCOMPARE(dialog.newPassword(), QStringLiteral("good-pw"));
+}
+
+// "OK" is the default button: Enter typed in the new-password field accepts what was typed.
+void TestChangePasswordDialog::enterInAFieldPressesOk()
+{
+    ChangePasswordDialog dialog(kInitial);
+    QVERIFY(child<QPushButton>(&dialog, "pushButton_ok")->isDefault());
+    formstest::whenModalShown([&](QWidget *) {
+        type(dialog, QStringLiteral("typed-old"), QStringLiteral("typed-new"));
+        QTest::keyClick(child<QLineEdit>(&dialog, "lineEdit_new"), Qt::Key_Return);
+    });
+    QCOMPARE(dialog.exec(), 1);
+    QCOMPARE(dialog.newPassword(), QStringLiteral("typed-new"));
 }
 
 void TestChangePasswordDialog::dismissalReturnsZero_data()

@@ -8,6 +8,7 @@
 #include "apinfo.h"
 #include "applicationidentity.h"
 #include "basedialog.h"
+#include "basesettingwidget.h"
 #include "clippedtexts.h"
 #include "devicelist.h"
 #include "devicetablemodel.h"
@@ -31,6 +32,7 @@
 #include <QHeaderView>
 #include <QHostAddress>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -150,6 +152,8 @@ private slots:
     void languageSwitchReachesEverything_data();
     void languageSwitchReachesEverything();
     void buttonsHaveAccessibleNames();
+    void smallWindowKeepsEveryControlUsable_data();
+    void smallWindowKeepsEveryControlUsable();
     // Last: it closes the window.
     void closingStopsTheWebServer();
 };
@@ -493,6 +497,68 @@ void TestMainWidget::buttonsHaveAccessibleNames()
     QCOMPARE(
         QAccessible::queryAccessibleInterface(child<QWidget>("pushButton_close"))->text(QAccessible::Name),
         QCoreApplication::translate("QObject", "Close"));
+}
+
+void TestMainWidget::smallWindowKeepsEveryControlUsable_data()
+{
+    QTest::addColumn<QSize>("asked");
+    QTest::addColumn<QString>("formStyle"); // taller controls, as other fonts or styles make them
+    QTest::newRow("1000 x 650") << QSize(1000, 650) << QString();
+    QTest::newRow("900 x 620") << QSize(900, 620) << QString();
+    QTest::newRow("as small as it goes") << QSize(1, 1) << QString();
+    QTest::newRow("taller controls") << QSize(1000, 650)
+                                     << QStringLiteral("QLabel, QLineEdit, QComboBox { min-height: 32px; }");
+}
+
+// However small the window is made, the form's controls keep their room (nothing slides under
+// the brand picture), the batch buttons stay whole, and the device information with its update
+// button is not cut.
+void TestMainWidget::smallWindowKeepsEveryControlUsable()
+{
+    QFETCH(QSize, asked);
+    QFETCH(QString, formStyle);
+    QWidget *form = m_window->settingWidget();
+    form->setStyleSheet(formStyle);
+    const auto plainStyle = qScopeGuard([form] { form->setStyleSheet(QString()); });
+    m_window->showNormal();
+    waitForState(false);
+    m_window->resize(asked);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_window->size(), asked.expandedTo(m_window->minimumSize()));
+    QVERIFY(m_window->minimumWidth() > 0 && m_window->minimumHeight() > 0);
+
+    const QRect brand = child<QLabel>("label_brand")->geometry();
+    const QRect formArea = form->geometry();
+    QVERIFY2(!formArea.intersects(brand), "the brand picture overlaps the form");
+    // The form's rows have all the room they ask for.
+    QVERIFY2(form->height() >= form->layout()->minimumSize().height(),
+        qPrintable(
+            QStringLiteral("%1 < %2").arg(form->height()).arg(form->layout()->minimumSize().height())));
+    for (QWidget *w : form->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->objectName().startsWith(QLatin1String("qt_")) || w->parentWidget() != form)
+            continue;
+        const QString what = w->objectName();
+        QVERIFY2(form->rect().contains(w->geometry()), qPrintable(what + QStringLiteral(" leaves the form")));
+        QVERIFY2(w->height() >= qMax(w->minimumSizeHint().height(), w->minimumHeight()),
+            qPrintable(what + QStringLiteral(" squeezed")));
+    }
+    const QRect table = m_window->tableView()->geometry();
+    for (const char *name : { "checkBox_checkAll", "pushButton_scan", "pushButton_reboot", "pushButton_reset",
+             "pushButton_update" }) {
+        QWidget *w = child<QWidget>(name);
+        QVERIFY2(w->width() >= w->minimumSizeHint().width(), name);
+        QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), name);
+    }
+    QVERIFY(!table.isEmpty());
+    const QString update = QCoreApplication::translate("QObject", "Update Firmware");
+    const int infoWidth = m_window->tableView()->columnWidth(7);
+    QVERIFY2(infoWidth >= m_window->fontMetrics().horizontalAdvance(update) + 20,
+        qPrintable(QString::number(infoWidth)));
+    const QStringList clipped = clippedTexts(m_window);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    m_window->resize(m_startSize);
+    QCoreApplication::processEvents();
 }
 
 void TestMainWidget::closingStopsTheWebServer()

@@ -17,11 +17,19 @@ using namespace norvex::regist::apsim;
 namespace {
 
 std::atomic<bool> g_stop { false };
+std::atomic<bool> g_quiet { false };
 
 void stopOnSignal(int)
 {
     g_stop = true; // only this in the handler; the event loop polls it
 }
+
+#ifdef SIGUSR1
+void quietOnSignal(int)
+{
+    g_quiet = true;
+}
+#endif
 
 } // namespace
 
@@ -57,8 +65,14 @@ int main(int argc, char *argv[])
     // Ends cleanly on TERM/INT so that the log is complete.
     std::signal(SIGTERM, stopOnSignal);
     std::signal(SIGINT, stopOnSignal);
+#ifdef SIGUSR1
+    // Devices marked quietOnSignal leave the network.
+    std::signal(SIGUSR1, quietOnSignal);
+#endif
     QTimer stopPoll;
-    QObject::connect(&stopPoll, &QTimer::timeout, [] {
+    QObject::connect(&stopPoll, &QTimer::timeout, [&simulator] {
+        if (g_quiet.exchange(false))
+            simulator.quieten();
         if (g_stop)
             QCoreApplication::quit();
     });

@@ -199,6 +199,8 @@ bool SimConfig::readDevice(
                 *error = QStringLiteral("afterUpgrade must be new, old or away");
                 return false;
             }
+        } else if (key == QLatin1String("quietOnSignal")) {
+            device->quietOnSignal = v.toBool();
         } else if (key == QLatin1String("silentMs")) {
             if (!readSilence(v, &device->silence, error))
                 return false;

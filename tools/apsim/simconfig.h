@@ -49,6 +49,8 @@ public:
         // What a successful upgrade leaves: "new" (back on the new svn), "old" (back on the svn
         // it had), "away" (never answers again).
         QString afterUpgrade = QStringLiteral("new");
+        // SIGUSR1 makes the device stop answering for good (a device that left the network).
+        bool quietOnSignal = false;
         Silence silence;
         Faults faults;
         QString v1NotifyFormat = QStringLiteral("any"); // any | port-first | colon-first

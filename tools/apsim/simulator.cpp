@@ -675,6 +675,19 @@ void Simulator::goSilent(SimDevice *device, int ms, const QString &why)
     scheduleBack(device, generation);
 }
 
+void Simulator::quieten()
+{
+    for (const std::unique_ptr<SimDevice> &device : m_devices) {
+        if (!device->config().quietOnSignal)
+            continue;
+        device->silenceUntil(std::numeric_limits<qint64>::max() / 4);
+        device->nextSilenceGeneration();
+        m_log->write({ { QStringLiteral("event"), QStringLiteral("away") },
+            { QStringLiteral("mac"), device->macText() },
+            { QStringLiteral("why"), QStringLiteral("signal") } });
+    }
+}
+
 void Simulator::scheduleBack(SimDevice *device, int generation)
 {
     const qint64 remaining = device->silentUntilMs() - m_log->elapsedMs();

@@ -30,6 +30,8 @@ public:
     ~Simulator() override;
 
     bool start(QString *error);
+    // The devices marked quietOnSignal stop answering for good (each logs "away", why "signal").
+    void quieten();
 
 private slots:
     void onJsonReadyRead();

@@ -25,6 +25,8 @@ public:
     // report, a crash or a refusal to start gives false).
     bool stop();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    // apsim's own process (ip netns exec replaces itself with it), e.g. for SIGUSR1.
+    qint64 processId() const { return m_process.processId(); }
 
     // Every line logged so far, in order.
     QVector<QJsonObject> lines() const;
