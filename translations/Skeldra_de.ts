@@ -623,8 +623,8 @@ Zu ändernde Geräte: %1</translation>
         <translation>%1 und %2 weitere</translation>
     </message>
     <message>
-        <source>%1 devices listed earlier did not answer: %2. Check that they are switched on and connected to this network.</source>
-        <translation>%1 zuvor gefundene Geräte haben nicht geantwortet: %2. Prüfen Sie, ob sie eingeschaltet und mit diesem Netz verbunden sind.</translation>
+        <source>Devices listed earlier that did not answer (%1): %2. Check that they are switched on and connected to this network.</source>
+        <translation>Zuvor gefundene Geräte, die nicht geantwortet haben (%1): %2. Prüfen Sie, ob sie eingeschaltet und mit diesem Netz verbunden sind.</translation>
     </message>
 </context>
 <context>

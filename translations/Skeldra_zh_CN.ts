@@ -623,8 +623,8 @@ Devices to be set: %1</source>
         <translation>%1，另有%2台</translation>
     </message>
     <message>
-        <source>%1 devices listed earlier did not answer: %2. Check that they are switched on and connected to this network.</source>
-        <translation>%1台之前列出的设备没有应答：%2。请检查它们是否已通电并连接到此网络。</translation>
+        <source>Devices listed earlier that did not answer (%1): %2. Check that they are switched on and connected to this network.</source>
+        <translation>之前列出但没有应答的设备（%1台）：%2。请检查它们是否已通电并连接到此网络。</translation>
     </message>
 </context>
 <context>

@@ -200,8 +200,9 @@ QList<ScanDiagnosis::Cause> ScanDiagnosis::diagnose(const Facts &facts)
         if (facts.missing.size() > named.size())
             list = QObject::tr("%1 and %2 more").arg(list).arg(facts.missing.size() - named.size());
         causes << Cause { QStringLiteral("missing-known"),
-            QObject::tr("%1 devices listed earlier did not answer: %2. Check that they are switched on and "
-                        "connected to this network.")
+            QObject::tr(
+                "Devices listed earlier that did not answer (%1): %2. Check that they are switched on and "
+                "connected to this network.")
                 .arg(facts.missing.size())
                 .arg(list),
             QJsonObject { { QStringLiteral("devices"), devices } } };

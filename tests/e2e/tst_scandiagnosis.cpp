@@ -418,8 +418,8 @@ void TestScanDiagnosis::plainTextOnAShortScan()
     QVERIFY(result.causes.isEmpty());
     const QStringList lines = result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(
-        lines.first().startsWith(QStringLiteral("missing-known: 2 devices listed earlier did not answer: ")),
+    QVERIFY2(lines.first().startsWith(
+                 QStringLiteral("missing-known: Devices listed earlier that did not answer (2): ")),
         qPrintable(result.err));
     QVERIFY2(lines.first().contains(text(J2)) && lines.first().contains(text(J3)), qPrintable(result.err));
     QCOMPARE(result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 3); // header and two devices
