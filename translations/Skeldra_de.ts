@@ -578,6 +578,54 @@ Zu ändernde Geräte: %1</translation>
         <source>changed</source>
         <translation>geändert</translation>
     </message>
+    <message>
+        <source>the adapter the system chose</source>
+        <translation>der vom System gewählte Adapter</translation>
+    </message>
+    <message>
+        <source>%1, last answered %2</source>
+        <translation>%1, zuletzt geantwortet am %2</translation>
+    </message>
+    <message>
+        <source>No network adapter is ready for a scan (running, able to multicast, not a loopback). Connect the cable or switch on the adapter that leads to the access points, then scan again.</source>
+        <translation>Kein Netzwerkadapter ist für die Suche bereit (verbunden, multicastfähig, kein Loopback). Stecken Sie das Kabel ein oder schalten Sie den Adapter zum Netz der Access Points ein und suchen Sie dann erneut.</translation>
+    </message>
+    <message>
+        <source>Network adapter %1 has no IPv4 address. Give it an address on the access points&apos; network (or switch on DHCP), then scan again.</source>
+        <translation>Der Netzwerkadapter %1 hat keine IPv4-Adresse. Geben Sie ihm eine Adresse im Netz der Access Points (oder schalten Sie DHCP ein) und suchen Sie dann erneut.</translation>
+    </message>
+    <message>
+        <source>Another program has UDP port %1 open, so the access points&apos; replies may go to it instead. Close that program, then scan again.</source>
+        <translation>Ein anderes Programm hat den UDP-Port %1 geöffnet, daher gehen Antworten der Access Points womöglich an dieses Programm. Schließen Sie es und suchen Sie dann erneut.</translation>
+    </message>
+    <message>
+        <source>Another program (%1, process %2) has UDP port %3 open, so the access points&apos; replies may go to it instead. Close that program, then scan again.</source>
+        <translation>Ein anderes Programm (%1, Prozess %2) hat den UDP-Port %3 geöffnet, daher gehen Antworten der Access Points womöglich an dieses Programm. Schließen Sie es und suchen Sie dann erneut.</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <translation>ohne Angabe eines Grundes</translation>
+    </message>
+    <message>
+        <source>%1 of %2 datagrams could not be sent on %3 (the system said: %4). Check that no firewall blocks outgoing UDP from this program, then scan again.</source>
+        <translation>%1 von %2 Datagrammen konnten über %3 nicht gesendet werden (das System meldet: %4). Prüfen Sie, dass keine Firewall ausgehendes UDP dieses Programms sperrt, und suchen Sie dann erneut.</translation>
+    </message>
+    <message>
+        <source>%1 datagrams left %2 and nothing came back on it. Either no access point is on that network, or a firewall or switch drops the replies: allow incoming UDP on ports %3 and multicast to %4 and %5 for this program.</source>
+        <translation>%1 Datagramme wurden über %2 gesendet, aber dort kam keine Antwort zurück. Entweder ist in diesem Netz kein Access Point, oder eine Firewall oder ein Switch verwirft die Antworten: Erlauben Sie diesem Programm eingehendes UDP auf den Ports %3 und Multicast an %4 und %5.</translation>
+    </message>
+    <message>
+        <source>Only foreign or malformed datagrams came back (%1 received, %2 of them dropped). Check that the devices on this network are access points this program supports.</source>
+        <translation>Es kamen nur fremde oder fehlerhafte Datagramme zurück (%1 empfangen, davon %2 verworfen). Prüfen Sie, ob die Geräte in diesem Netz von diesem Programm unterstützte Access Points sind.</translation>
+    </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation>%1 und %2 weitere</translation>
+    </message>
+    <message>
+        <source>Devices listed earlier that did not answer (%1): %2. Check that they are switched on and connected to this network.</source>
+        <translation>Zuvor gefundene Geräte, die nicht geantwortet haben (%1): %2. Prüfen Sie, ob sie eingeschaltet und mit diesem Netz verbunden sind.</translation>
+    </message>
 </context>
 <context>
     <name>baseDialog</name>

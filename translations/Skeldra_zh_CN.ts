@@ -578,6 +578,54 @@ Devices to be set: %1</source>
         <source>changed</source>
         <translation>已修改</translation>
     </message>
+    <message>
+        <source>the adapter the system chose</source>
+        <translation>系统选择的网卡</translation>
+    </message>
+    <message>
+        <source>%1, last answered %2</source>
+        <translation>%1，最后应答于%2</translation>
+    </message>
+    <message>
+        <source>No network adapter is ready for a scan (running, able to multicast, not a loopback). Connect the cable or switch on the adapter that leads to the access points, then scan again.</source>
+        <translation>没有可用于扫描的网卡（需已连接、支持组播且不是回环网卡）。请插好网线或启用连接AP的网卡，然后重新扫描。</translation>
+    </message>
+    <message>
+        <source>Network adapter %1 has no IPv4 address. Give it an address on the access points&apos; network (or switch on DHCP), then scan again.</source>
+        <translation>网卡%1没有IPv4地址。请为它配置一个与AP同网段的地址（或开启DHCP），然后重新扫描。</translation>
+    </message>
+    <message>
+        <source>Another program has UDP port %1 open, so the access points&apos; replies may go to it instead. Close that program, then scan again.</source>
+        <translation>另一个程序占用了UDP端口%1，AP的回复可能会被它接收。请关闭该程序，然后重新扫描。</translation>
+    </message>
+    <message>
+        <source>Another program (%1, process %2) has UDP port %3 open, so the access points&apos; replies may go to it instead. Close that program, then scan again.</source>
+        <translation>另一个程序（%1，进程%2）占用了UDP端口%3，AP的回复可能会被它接收。请关闭该程序，然后重新扫描。</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <translation>未给出原因</translation>
+    </message>
+    <message>
+        <source>%1 of %2 datagrams could not be sent on %3 (the system said: %4). Check that no firewall blocks outgoing UDP from this program, then scan again.</source>
+        <translation>%3上有%1/%2个数据包无法发送（系统提示：%4）。请检查防火墙是否阻止了本程序的出站UDP，然后重新扫描。</translation>
+    </message>
+    <message>
+        <source>%1 datagrams left %2 and nothing came back on it. Either no access point is on that network, or a firewall or switch drops the replies: allow incoming UDP on ports %3 and multicast to %4 and %5 for this program.</source>
+        <translation>已从%2发出%1个数据包，但该网卡没有收到任何回复。可能该网络中没有AP，或者防火墙、交换机丢弃了回复：请为本程序放行入站UDP端口%3以及发往%4和%5的组播。</translation>
+    </message>
+    <message>
+        <source>Only foreign or malformed datagrams came back (%1 received, %2 of them dropped). Check that the devices on this network are access points this program supports.</source>
+        <translation>只收到了无法识别或格式错误的数据包（收到%1个，丢弃%2个）。请检查此网络中的设备是否为本程序支持的AP。</translation>
+    </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation>%1，另有%2台</translation>
+    </message>
+    <message>
+        <source>Devices listed earlier that did not answer (%1): %2. Check that they are switched on and connected to this network.</source>
+        <translation>之前列出但没有应答的设备（%1台）：%2。请检查它们是否已通电并连接到此网络。</translation>
+    </message>
 </context>
 <context>
     <name>baseDialog</name>

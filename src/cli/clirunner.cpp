@@ -13,12 +13,16 @@
 #include "operationrequests.h"
 #include "plaintext.h"
 #include "scancycle.h"
+#include "scandiagnosis.h"
+#include "scanmemory.h"
 #include "secretsource.h"
 #include "settingsrequest.h"
 #include "terminal.h"
 #include "upgradeplan.h"
 #include "webprocess.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTimer>
 
@@ -99,8 +103,11 @@ void CliRunner::start()
     }
     if (m_args.transitionSeconds() > 0)
         AP::setTransitionTimeMs(m_args.transitionSeconds() * 1000);
-    if (!chooseInterface())
+    if (!chooseInterface()) {
+        if (m_args.command() == CliArguments::Scan)
+            reportDiagnosis(false);
         return;
+    }
     if (m_args.command() == CliArguments::Monitor) {
         runMonitor();
         return;
@@ -342,6 +349,7 @@ void CliRunner::afterScan()
     endScanning();
     if (m_args.command() == CliArguments::Scan) {
         printDevices();
+        reportDiagnosis(true);
         finish(AllSucceeded);
         return;
     }
@@ -387,6 +395,27 @@ void CliRunner::printDevices()
         note(QStringLiteral("version-1 identities: %1 of %2 answered")
                  .arg(version1 - m_awaitingIdentity.size())
                  .arg(version1));
+}
+
+// Why the scan listed nothing or fewer devices than the last one, on stderr: a line per cause,
+// or with --json one object {"diagnosis": [{"id", "text", "details"}, ...]}.
+void CliRunner::reportDiagnosis(bool scanned)
+{
+    ScanMemory memory(ScanMemory::defaultPath());
+    QStringList adapters;
+    if (!m_args.interfaceName().isEmpty())
+        adapters << m_args.interfaceName();
+    const auto causes = ScanDiagnosis::afterScan(
+        scanned ? m_center : nullptr, scanned ? m_devices : nullptr, adapters, &memory);
+    if (causes.isEmpty())
+        return;
+    if (m_args.format() == CliArguments::Json) {
+        const QJsonObject diagnosis { { QStringLiteral("diagnosis"), ScanDiagnosis::toJson(causes) } };
+        note(CliOutput::jsonText(QJsonDocument(diagnosis).toJson(QJsonDocument::Compact)));
+    } else {
+        for (const ScanDiagnosis::Cause &cause : causes)
+            note(cause.id + QStringLiteral(": ") + PlainText::sanitized(cause.text));
+    }
 }
 
 OperationTargets CliRunner::targets(bool group) const

@@ -102,6 +102,7 @@ private:
     void awaitIdentities();
     void afterScan();
     void printDevices();
+    void reportDiagnosis(bool scanned);
     void runOperation();
     void runDeviceAction();
     void runUpgrade();

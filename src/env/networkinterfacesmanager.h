@@ -41,6 +41,9 @@ public:
     // One round of the watch; the timer runs it every pollIntervalMs.
     void checkInterfaces();
 
+    // Running, able to multicast, not a loopback.
+    static bool qualifies(const NetworkInterfaceSource::Adapter &adapter);
+
 signals:
     void currentNetworkInterfaceChanged(QNetworkInterface networkInterface);
 
@@ -49,7 +52,6 @@ protected:
 
 private:
     QList<NetworkInterfaceSource::Adapter> qualifyingAdapters() const;
-    static bool qualifies(const NetworkInterfaceSource::Adapter &adapter);
 
     std::unique_ptr<NetworkInterfaceSource> m_source;
     NetworkInterfaceSource::Adapter m_current;

@@ -82,6 +82,8 @@ public:
     // Every device listed in an earlier pass (see DefaultMaxRemembered); grows only with
     // distinct devices.
     int rememberedCount() const { return m_previousAps.size(); }
+    // A device listed in an earlier pass, or null.
+    QSharedPointer<AP> rememberedAp(MAC mac) const { return m_previousAps.value(mac); }
     void setMaxRemembered(int count) { m_maxRemembered = qMax(0, count); }
 
     // The catalogue's latest-version test for the listed device's CSID and SVN.

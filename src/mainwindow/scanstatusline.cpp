@@ -37,6 +37,7 @@ void ScanStatusLine::followScans(ScanCycle *cycle)
     connect(cycle, &ScanCycle::scanStarted, this, &ScanStatusLine::onScanStarted);
     connect(cycle, &ScanCycle::collected, this, [this] {
         stopCountdown();
+        m_causes = ScanDiagnosis::afterPass(m_center, *m_devices, m_listedBefore);
         refresh();
     });
 }
@@ -44,6 +45,7 @@ void ScanStatusLine::followScans(ScanCycle *cycle)
 // An automatic rescan keeps the list usable and says nothing until its answers are in.
 void ScanStatusLine::onScanStarted(bool automatic)
 {
+    m_listedBefore = m_devices->count();
     if (automatic)
         return;
     m_scanClock.start();
@@ -101,6 +103,13 @@ void ScanStatusLine::refresh()
                   QString::number(d.jsonProbesSent), QString::number(d.jsonDatagramsReceived),
                   QString::number(d.version1DiscoversSent + d.version1CsidQueriesSent),
                   QString::number(d.version1DatagramsReceived), QString::number(d.malformedDropped)));
+
+    if (!m_causes.isEmpty()) {
+        QStringList causes;
+        for (const ScanDiagnosis::Cause &cause : qAsConst(m_causes))
+            causes << cause.text;
+        setText(text() + QStringLiteral("; ") + causes.join(QLatin1Char(' ')));
+    }
 
     // The whole line first: the window may show only part of it.
     QStringList lines { text() };

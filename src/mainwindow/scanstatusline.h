@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scandiagnosis.h"
+
 #include <QElapsedTimer>
 #include <QLabel>
 
@@ -13,9 +15,10 @@ class ScanCycle;
 // so, with the time left; afterwards it gives the number of devices found and, for the admin
 // whose device is missing, what the last scan sent and heard per protocol, the datagrams dropped
 // as malformed and the adapter used. Its tooltip names the devices listed before that did not
-// answer, with the time each last answered. A text wider than the window is elided (the whole
-// text stays the label's text, for screen readers and the tooltip): the line never widens the
-// window.
+// answer, with the time each last answered. After a pass that lists no device or fewer than
+// the one before, the line ends with the causes the tool can name (ScanDiagnosis). A text wider than the
+// window is elided (the whole text stays the label's text, for screen readers and the tooltip): the line
+// never widens the window.
 class ScanStatusLine : public QLabel
 {
     Q_OBJECT
@@ -49,6 +52,9 @@ private:
     ScanCycle *m_cycle = nullptr;
     QElapsedTimer m_scanClock;
     int m_countdownTimerId = -1;
+    // Devices listed when the pending scan started, and the causes named after its pass.
+    int m_listedBefore = 0;
+    QList<ScanDiagnosis::Cause> m_causes;
 };
 
 } // namespace norvex::regist

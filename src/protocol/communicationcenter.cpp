@@ -169,7 +169,8 @@ bool CommunicationCenter::bindGroupSocket(
             if (socket->joinMulticastGroup(group, adapter))
                 ++joined;
             else
-                qCWarning(lcProtocol) << "[joinMulticastGroup failed.]" << adapter.name() << socket->errorString();
+                qCWarning(lcProtocol)
+                    << "[joinMulticastGroup failed.]" << adapter.name() << socket->errorString();
         }
         return joined > 0;
     }
@@ -225,13 +226,17 @@ void CommunicationCenter::startScan()
     m_countedSends.clear();
     m_diagnostics = ScanDiagnostics();
     m_diagnostics.startedAt = QDateTime::currentDateTime();
+    m_writtenInterface.clear();
     if (m_adapters.isEmpty()) {
         m_diagnostics.adapter
             = m_multicastInterface.isValid() ? m_multicastInterface.humanReadableName() : QString();
+        m_diagnostics.adapters.insert(diagnosticsAdapter(0), ScanDiagnostics::AdapterCounts());
     } else {
         QStringList names;
-        for (const QNetworkInterface &adapter : qAsConst(m_adapters))
+        for (const QNetworkInterface &adapter : qAsConst(m_adapters)) {
             names.append(adapter.name());
+            m_diagnostics.adapters.insert(adapter.name(), ScanDiagnostics::AdapterCounts());
+        }
         m_diagnostics.adapter = names.join(QStringLiteral(", "));
     }
     m_sendQueue.enqueuePause(ScanDelayMs);
@@ -291,8 +296,8 @@ void CommunicationCenter::setDiscoveryRepeats(bool on)
     }
 }
 
-quint64 CommunicationCenter::enqueueLegs(SendQueue::Channel channel, const QHostAddress &address, quint16 port,
-    const QList<QPair<int, QByteArray>> &legs, int gapAfterMs)
+quint64 CommunicationCenter::enqueueLegs(SendQueue::Channel channel, const QHostAddress &address,
+    quint16 port, const QList<QPair<int, QByteArray>> &legs, int gapAfterMs)
 {
     quint64 last = 0;
     QList<quint64> earlier;
@@ -332,8 +337,14 @@ void CommunicationCenter::onRequestWritten(quint64 requestId, bool complete)
         return;
     const Counted what = it.value();
     m_countedSends.erase(it);
-    if (!complete)
+    ScanDiagnostics::AdapterCounts &adapter
+        = m_diagnostics.adapters[diagnosticsAdapter(m_writtenInterface.take(requestId))];
+    if (!complete) {
+        ++adapter.failed;
+        adapter.sendError = m_lastWriteError;
         return;
+    }
+    ++adapter.sent;
     switch (what) {
     case Counted::Probe:
         ++m_diagnostics.jsonProbesSent;
@@ -345,6 +356,13 @@ void CommunicationCenter::onRequestWritten(quint64 requestId, bool complete)
         ++m_diagnostics.version1CsidQueriesSent;
         break;
     }
+}
+
+QString CommunicationCenter::diagnosticsAdapter(int interfaceIndex) const
+{
+    if (m_adapters.isEmpty())
+        return m_multicastInterface.isValid() ? m_multicastInterface.name() : QString();
+    return adapterName(interfaceIndex);
 }
 
 ScanDiagnostics CommunicationCenter::scanDiagnostics() const
@@ -390,7 +408,8 @@ bool CommunicationCenter::sendProbe(quint64 *requestId)
         legs.append({ adapter.index(), JsonCodec::probeFrame() });
     if (legs.isEmpty())
         legs.append({ 0, JsonCodec::probeFrame() });
-    const quint64 id = enqueueLegs(SendQueue::JsonChannel, m_endpoints.jsonGroup, m_endpoints.jsonSendPort, legs, 0);
+    const quint64 id
+        = enqueueLegs(SendQueue::JsonChannel, m_endpoints.jsonGroup, m_endpoints.jsonSendPort, legs, 0);
     if (requestId)
         *requestId = id;
     return true;
@@ -425,8 +444,8 @@ bool CommunicationCenter::sendCommand(
         return false;
     // Out of the adapter the device answered on, so that it sees the tool's address on its own
     // segment (and two segments using the same addresses cannot be mixed up).
-    const quint64 id = m_sendQueue.enqueue(SendQueue::Version1Unicast, address, m_endpoints.version1DevicePort,
-        frame, UnicastGapMs, interfaceForAddress(address));
+    const quint64 id = m_sendQueue.enqueue(SendQueue::Version1Unicast, address,
+        m_endpoints.version1DevicePort, frame, UnicastGapMs, interfaceForAddress(address));
     if (command == Version1Codec::QueryCsid)
         m_countedSends.insert(id, Counted::CsidQuery);
     if (requestId)
@@ -480,8 +499,8 @@ bool CommunicationCenter::sendJson(const QJsonObject &object, quint64 *requestId
     }
     if (legs.isEmpty())
         legs.append({ 0, frame });
-    const quint64 id = enqueueLegs(SendQueue::JsonChannel, m_endpoints.jsonGroup, m_endpoints.jsonSendPort, legs,
-        UnicastGapMs);
+    const quint64 id = enqueueLegs(
+        SendQueue::JsonChannel, m_endpoints.jsonGroup, m_endpoints.jsonSendPort, legs, UnicastGapMs);
     if (requestId)
         *requestId = id;
     return true;
@@ -511,9 +530,16 @@ qint64 CommunicationCenter::writeItem(const SendQueue::Item &item)
     } else {
         written = socket->writeDatagram(item.datagram, item.address, item.port);
     }
-    if (written != item.datagram.size())
+    if (m_countedSends.contains(item.id))
+        m_writtenInterface.insert(item.id, item.interfaceIndex);
+    if (written != item.datagram.size()) {
+        // Qt's text is generic ("Unable to send a message"); the system's own follows it.
+        const QString system = written < 0 ? qt_error_string() : QString();
+        m_lastWriteError = system.isEmpty() ? socket->errorString()
+                                            : QStringLiteral("%1: %2").arg(socket->errorString(), system);
         qCWarning(lcProtocol) << "[write datagram failed.]" << item.address.toString() << item.port
-                              << socket->errorString();
+                              << m_lastWriteError;
+    }
     return written;
 }
 
@@ -565,6 +591,7 @@ void CommunicationCenter::readSlice(bool jsonProtocol)
             ++m_datagramsDropped;
             continue;
         }
+        ++m_diagnostics.adapters[diagnosticsAdapter(interfaceIndex)].received;
         if (jsonProtocol) {
             handleMessage(JsonCodec::readDeviceFrame(datagram), true, sender, interfaceIndex);
         } else {

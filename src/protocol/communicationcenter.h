@@ -267,6 +267,13 @@ private:
     QHash<quint64, quint64> m_legOf;
     // Reported ids of split sends of which a leg failed.
     QSet<quint64> m_legFailed;
+    // The system's text for the last datagram it refused, and the adapter (interface index)
+    // each written datagram left by, for the diagnostics.
+    QString m_lastWriteError;
+    QHash<quint64, int> m_writtenInterface;
+    // The adapter the diagnostics count a datagram for: the one it left or came in by, or,
+    // when the system chose, the multicast interface ("" when none was set).
+    QString diagnosticsAdapter(int interfaceIndex) const;
 };
 
 } // namespace norvex::regist

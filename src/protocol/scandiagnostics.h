@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 
 namespace norvex::regist {
@@ -33,6 +34,19 @@ struct ScanDiagnostics
 
     // Datagrams of either protocol dropped as malformed, foreign or over the table limit.
     int malformedDropped = 0;
+
+    // What one adapter sent and heard in this scan: the discovery datagrams and identity
+    // queries handed to the system, those the system refused (with its last error text), and
+    // the datagrams read that came in on it.
+    struct AdapterCounts
+    {
+        int sent = 0;
+        int failed = 0;
+        int received = 0;
+        QString sendError;
+    };
+    // Keyed by interface name (as `ip link` shows it); "" while the system chose the adapter.
+    QMap<QString, AdapterCounts> adapters;
 
     int datagramsSent() const { return jsonProbesSent + version1DiscoversSent + version1CsidQueriesSent; }
     int datagramsReceived() const { return jsonDatagramsReceived + version1DatagramsReceived; }

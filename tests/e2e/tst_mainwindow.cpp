@@ -502,6 +502,9 @@ void TestMainWindowE2e::automaticRescanKeepsStateAndDropsVanished()
     const auto *status = m_window->findChild<QLabel *>(QStringLiteral("label_scanStatus"));
     QVERIFY2(status->toolTip().contains(text(J2) + QStringLiteral(" did not answer; last answer 20")),
         qPrintable(status->toolTip()));
+    // The line itself names the cause: a device listed earlier did not answer.
+    QVERIFY2(status->text().contains(QStringLiteral("Devices listed earlier that did not answer (1): ") + text(J2)),
+        qPrintable(status->text()));
     QCOMPARE(devices->ap(J1).data(), j1.data());
     QCOMPARE(devices->ap(J1)->info().password, QStringLiteral("j1-stored"));
     QCOMPARE(devices->ap(J1)->info().name, QStringLiteral("lobby"));
