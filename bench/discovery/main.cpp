@@ -119,19 +119,8 @@ int main(int argc, char *argv[])
     }
     const bool repeats = repeatsText == QLatin1String("on");
 
-    int exitCode = 0;
-    if (NetnsHarness::reexecInNamespaces(devices, &exitCode))
-        return exitCode;
-    QString why;
-    if (NetnsHarness::misplaced(&why)) {
-        out << "discovery: not in a private network namespace: " << why << '\n';
-        return 1;
-    }
-    const QString skip = NetnsHarness::skipReason();
-    if (!skip.isEmpty()) {
-        out << "discovery: SKIPPED: " << skip << '\n';
-        return 77;
-    }
+    if (const int code = NetnsHarness::enterForBenchmark("discovery", devices); code != -1)
+        return code;
 
     ApSimProcess sim;
     QString error;

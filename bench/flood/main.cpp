@@ -188,19 +188,8 @@ int main(int argc, char *argv[])
     const int jsonDevices = devices / 2;
     const int v1Devices = devices - jsonDevices;
 
-    int exitCode = 0;
-    if (NetnsHarness::reexecInNamespaces(v1Devices, &exitCode))
-        return exitCode;
-    QString why;
-    if (NetnsHarness::misplaced(&why)) {
-        out << "flood: not in a private network namespace: " << why << '\n';
-        return 1;
-    }
-    const QString skip = NetnsHarness::skipReason();
-    if (!skip.isEmpty()) {
-        out << "flood: SKIPPED: " << skip << '\n';
-        return 77;
-    }
+    if (const int code = NetnsHarness::enterForBenchmark("flood", v1Devices); code != -1)
+        return code;
 
     ApSimProcess sim;
     QString error;

@@ -121,19 +121,8 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    int exitCode = 0;
-    if (NetnsHarness::reexecInNamespaces(version1, &exitCode))
-        return exitCode;
-    QString why;
-    if (NetnsHarness::misplaced(&why)) {
-        out << "monitor: not in a private network namespace: " << why << '\n';
-        return 1;
-    }
-    const QString skip = NetnsHarness::skipReason();
-    if (!skip.isEmpty()) {
-        out << "monitor: SKIPPED: " << skip << '\n';
-        return 77;
-    }
+    if (const int code = NetnsHarness::enterForBenchmark("monitor", version1); code != -1)
+        return code;
 
     // A fifth of the JSON devices only announce themselves, as older firmware does.
     const int json = devices - version1;

@@ -123,19 +123,8 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    int exitCode = 0;
-    if (NetnsHarness::reexecInNamespaces(devices, &exitCode))
-        return exitCode;
-    QString why;
-    if (NetnsHarness::misplaced(&why)) {
-        out << "operations: not in a private network namespace: " << why << '\n';
-        return 1;
-    }
-    const QString skip = NetnsHarness::skipReason();
-    if (!skip.isEmpty()) {
-        out << "operations: SKIPPED: " << skip << '\n';
-        return 77;
-    }
+    if (const int code = NetnsHarness::enterForBenchmark("operations", devices); code != -1)
+        return code;
     QStandardPaths::setTestModeEnabled(true);
     initResources();
     BaseDialog::setDefaultAnswer(1);

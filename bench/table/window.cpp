@@ -441,19 +441,8 @@ int main(int argc, char *argv[])
     const int rescans = qMax(1, parser.value(rescansOpt).toInt());
     const int v1 = qBound(1, parser.value(v1Opt).toInt(), 5000);
 
-    int exitCode = 0;
-    if (NetnsHarness::reexecInNamespaces(v1, &exitCode))
-        return exitCode;
-    QString why;
-    if (NetnsHarness::misplaced(&why)) {
-        out << "window: not in a private network namespace: " << why << '\n';
-        return 1;
-    }
-    const QString skip = NetnsHarness::skipReason();
-    if (!skip.isEmpty()) {
-        out << "window: SKIPPED: " << skip << '\n';
-        return 77;
-    }
+    if (const int code = NetnsHarness::enterForBenchmark("window", v1); code != -1)
+        return code;
     QStandardPaths::setTestModeEnabled(true);
     initResources();
     registerModelMetaTypes();

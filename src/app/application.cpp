@@ -29,6 +29,9 @@ Application::Application(int &argc, char **argv)
     // Discovery sends its frames several times per scan unless the user switched that off.
     CommunicationCenter::instance()->setDiscoveryRepeats(
         QSettings().value(QLatin1String(CommunicationCenter::DiscoveryRepeatsSettingKey), true).toBool());
+    // Scans go out of every qualifying adapter unless the user keeps the tool to one.
+    CommunicationCenter::instance()->setEveryAdapter(
+        QSettings().value(QLatin1String(CommunicationCenter::ScanEveryAdapterSettingKey), true).toBool());
 
     QDir dir(applicationDirPath());
     dir.cd(QStringLiteral("translations"));

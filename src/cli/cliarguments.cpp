@@ -195,7 +195,8 @@ bool CliArguments::takeOption(const QString &name, const QStringList &arguments,
     const auto rule = options().constFind(name);
     if (rule == options().constEnd())
         return fail(QStringLiteral("unknown option: --%1").arg(name));
-    if (m_given.contains(name) && rule->kind != Macs)
+    // --interface may name several adapters.
+    if (m_given.contains(name) && rule->kind != Macs && name != QLatin1String("interface"))
         return fail(QStringLiteral("--%1 given twice").arg(name));
     m_given << name;
 
@@ -260,7 +261,8 @@ bool CliArguments::takeOption(const QString &name, const QStringList &arguments,
     } else if (name == QLatin1String("interface")) {
         if (value.isEmpty())
             return fail(QStringLiteral("--interface needs an adapter name"));
-        m_interfaceName = value;
+        if (!m_interfaceNames.contains(value))
+            m_interfaceNames << value;
     } else if (name == QLatin1String("password-file")) {
         m_passwordFile = value;
     } else if (name == QLatin1String("new-password-file")) {
@@ -434,7 +436,8 @@ QString CliArguments::usage()
         "\n"
         "Scanning (scan and every device command):\n"
         "  --seconds N          collect answers for N seconds (default 5)\n"
-        "  --interface NAME     the network adapter to use (default: the only one that qualifies)\n"
+        "  --interface NAME     a network adapter to scan on; repeat it for several (default: every\n"
+        "                       adapter that qualifies, or the only one with scanEveryAdapter off)\n"
         "  --verbose            discovery figures on stderr\n"
         "  --json | --csv       output format (default: a plain table)\n"
         "\n"

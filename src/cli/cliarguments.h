@@ -89,7 +89,9 @@ public:
     QString passwordFile() const { return m_passwordFile; }
     QString newPasswordFile() const { return m_newPasswordFile; }
     // The adapter to use; empty: the one the tool would pick.
-    QString interfaceName() const { return m_interfaceName; }
+    // The first --interface (empty when none); interfaceNames() has them all, in order.
+    QString interfaceName() const { return m_interfaceNames.value(0); }
+    QStringList interfaceNames() const { return m_interfaceNames; }
     bool waitBack() const { return m_waitBack; }
     // The transition period to assume with --wait-back; -1 for the default.
     int transitionSeconds() const { return m_transitionSeconds; }
@@ -128,7 +130,7 @@ private:
     QList<MAC> m_macs;
     QString m_passwordFile;
     QString m_newPasswordFile;
-    QString m_interfaceName;
+    QStringList m_interfaceNames;
     bool m_waitBack = false;
     int m_transitionSeconds = -1;
     int m_serveSeconds = DefaultServeSeconds;

@@ -59,6 +59,7 @@ CliOutput::DeviceRow CliOutput::deviceRow(const APInfo &info, bool latestFirmwar
     if (!info.csid.isEmpty() || info.svn != 0)
         row.svn = info.svn;
     row.latestFirmware = latestFirmware;
+    row.adapter = info.adapter;
     return row;
 }
 
@@ -77,16 +78,17 @@ QString CliOutput::devices(const QList<DeviceRow> &rows, CliArguments::Format fo
                 { QStringLiteral("deviceInfo"), row.deviceInfo },
                 { QStringLiteral("protocol"), row.protocol }, { QStringLiteral("csid"), row.csid },
                 { QStringLiteral("svn"), optionalJson(row.svn) },
-                { QStringLiteral("latestFirmware"), row.latestFirmware } });
+                { QStringLiteral("latestFirmware"), row.latestFirmware },
+                { QStringLiteral("adapter"), row.adapter } });
         }
         return jsonText(QJsonDocument(array).toJson(QJsonDocument::Indented));
     }
     case CliArguments::Csv: {
-        QStringList records { CsvWriter::record(header) };
+        QStringList records { CsvWriter::record(header + QStringList { QStringLiteral("Adapter") }) };
         for (const DeviceRow &row : rows)
-            records << CsvWriter::record(
-                { row.name, row.ip, row.mac, row.channel, optionalNumber(row.clients), row.deviceInfo,
-                    row.protocol, row.csid, optionalNumber(row.svn), yesNo(row.latestFirmware) });
+            records << CsvWriter::record({ row.name, row.ip, row.mac, row.channel, optionalNumber(row.clients),
+                row.deviceInfo, row.protocol, row.csid, optionalNumber(row.svn), yesNo(row.latestFirmware),
+                row.adapter });
         return lines(records);
     }
     case CliArguments::Table:

@@ -31,6 +31,7 @@ public:
         QString csid; // empty while unknown (a version-1 device that did not answer QueryCsid)
         std::optional<quint32> svn;
         bool latestFirmware = false;
+        QString adapter; // the PC's adapter the device answered on ("eth0")
     };
 
     // What became of one device of an operation.

@@ -139,27 +139,40 @@ void CliRunner::listFirmware()
 
 bool CliRunner::chooseInterface()
 {
-    const QString name = m_args.interfaceName();
-    if (!name.isEmpty()) {
-        m_interface = QNetworkInterface::interfaceFromName(name);
-        if (!m_interface.isValid()) {
+    // Scans go out of every qualifying adapter (or of those named) unless the user keeps the
+    // tool to one adapter, the same setting as the window's.
+    const bool everyAdapter
+        = QSettings().value(QLatin1String(CommunicationCenter::ScanEveryAdapterSettingKey), true).toBool();
+    const QStringList names = m_args.interfaceNames();
+    if (!everyAdapter && names.size() > 1) {
+        refuse(QStringLiteral("--interface names one adapter while the setting scanEveryAdapter is off"),
+            UsageError);
+        return false;
+    }
+    auto *adapters = new NetworkInterfacesManager(this);
+    for (const QString &name : names) {
+        const QNetworkInterface named = QNetworkInterface::interfaceFromName(name);
+        if (!named.isValid()) {
             refuse(QStringLiteral("no network adapter named %1").arg(name), UsageError);
             return false;
         }
-        const QNetworkInterface::InterfaceFlags flags = m_interface.flags();
+        const QNetworkInterface::InterfaceFlags flags = named.flags();
         if (!flags.testFlag(QNetworkInterface::CanMulticast) || !flags.testFlag(QNetworkInterface::IsRunning)
             || flags.testFlag(QNetworkInterface::IsLoopBack)) {
             refuse(AdapterFailed + QStringLiteral("\n(%1 is not running, or cannot multicast)").arg(name));
             return false;
         }
-    } else {
-        NetworkInterfacesManager adapters;
-        m_interface = adapters.currentInterface();
+        if (m_adapterNames.isEmpty())
+            m_interface = named;
+        m_adapterNames << name;
+    }
+    if (names.isEmpty()) {
+        m_interface = adapters->currentInterface();
         if (!m_interface.isValid()) {
             refuse(AdapterFailed);
             return false;
         }
-        if (adapters.interfaceCount() >= 2) {
+        if (!everyAdapter && adapters->interfaceCount() >= 2) {
             refuse(QStringLiteral("There are two or more network cards, please turn off and keep one.\n"
                                   "(or choose one with --interface NAME)"));
             return false;
@@ -170,11 +183,24 @@ bool CliRunner::chooseInterface()
     m_center->setDiscoveryRepeats(
         QSettings().value(QLatin1String(CommunicationCenter::DiscoveryRepeatsSettingKey), true).toBool());
     m_center->setMulticastInterface(m_interface);
+    m_center->setEveryAdapter(everyAdapter);
+    m_center->setAdapterProvider([adapters, names] { return adapters->qualifyingInterfaces(names); });
     if (!m_center->init()) {
         refuse(AdapterFailed + QStringLiteral("\n(the tool's UDP ports could not be opened)"));
         return false;
     }
     return true;
+}
+
+QString CliRunner::scanAdapterNames() const
+{
+    QStringList names;
+    const QList<QNetworkInterface> scanned = m_center ? m_center->scanAdapters() : QList<QNetworkInterface>();
+    for (const QNetworkInterface &adapter : scanned)
+        names << adapter.name();
+    if (names.isEmpty())
+        names << m_interface.name();
+    return names.join(QStringLiteral(", "));
 }
 
 bool CliRunner::obtainManagePassword()
@@ -231,7 +257,7 @@ void CliRunner::startScan()
     m_scan->setRescanIntervalMs(INT_MAX);
     connect(m_scan, &ScanCycle::collected, this, &CliRunner::onCollected);
     if (m_args.verbose())
-        note(QStringLiteral("Scanning on %1 for %2 s").arg(m_interface.name()).arg(m_args.seconds()));
+        note(QStringLiteral("Scanning on %1 for %2 s").arg(scanAdapterNames()).arg(m_args.seconds()));
     m_scanClock.start();
     m_scan->startScan();
     if (Terminal::isErrorTerminal()) {
@@ -340,11 +366,16 @@ void CliRunner::printDevices()
     print(CliOutput::devices(rows, m_args.format()));
     if (!m_args.verbose())
         return;
-    QStringList addresses;
-    const auto entriesOfAdapter = m_interface.addressEntries();
-    for (const QNetworkAddressEntry &address : entriesOfAdapter)
-        addresses << address.ip().toString();
-    note(QStringLiteral("adapter: %1 (%2)").arg(m_interface.name(), addresses.join(QStringLiteral(", "))));
+    QList<QNetworkInterface> scanned = m_center->scanAdapters();
+    if (scanned.isEmpty())
+        scanned << m_interface;
+    for (const QNetworkInterface &adapter : qAsConst(scanned)) {
+        QStringList addresses;
+        const auto entriesOfAdapter = adapter.addressEntries();
+        for (const QNetworkAddressEntry &address : entriesOfAdapter)
+            addresses << address.ip().toString();
+        note(QStringLiteral("adapter: %1 (%2)").arg(adapter.name(), addresses.join(QStringLiteral(", "))));
+    }
     note(QStringLiteral("listed: %1 devices (%2 json, %3 announce, %4 version-1) after %5 ms")
              .arg(rows.size())
              .arg(json)

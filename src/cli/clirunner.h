@@ -91,6 +91,8 @@ private:
     void listFirmware();
     void runMonitor();
     bool chooseInterface();
+    // The adapters the scan goes out of, for notes: "eth0, eth1".
+    QString scanAdapterNames() const;
     bool obtainPasswordsBeforeScan();
     bool obtainManagePassword();
     void startScan();
@@ -152,6 +154,7 @@ private:
     bool m_finished = false;
 
     QNetworkInterface m_interface;
+    QStringList m_adapterNames; // named with --interface
     CommunicationCenter *m_center = nullptr;
     FirmwareManager *m_firmware = nullptr;
     DeviceList *m_devices = nullptr;

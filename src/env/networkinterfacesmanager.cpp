@@ -53,6 +53,17 @@ int NetworkInterfacesManager::interfaceCount() const
     return qualifyingAdapters().size();
 }
 
+QList<QNetworkInterface> NetworkInterfacesManager::qualifyingInterfaces(const QStringList &names) const
+{
+    QList<QNetworkInterface> result;
+    const QList<NetworkInterfaceSource::Adapter> list = qualifyingAdapters();
+    for (const NetworkInterfaceSource::Adapter &adapter : list) {
+        if (names.isEmpty() || names.contains(adapter.networkInterface.name()))
+            result.append(adapter.networkInterface);
+    }
+    return result;
+}
+
 bool NetworkInterfacesManager::qualifies(const NetworkInterfaceSource::Adapter &adapter)
 {
     // IsUp is not looked at: an adapter that is up without a cable is not running.

@@ -34,6 +34,9 @@ public:
     QString currentHardwareAddress() const;
     // Number of qualifying adapters now.
     int interfaceCount() const;
+    // The qualifying adapters now, in the order the system reports them; with names given,
+    // only those among them (a name that does not qualify is left out).
+    QList<QNetworkInterface> qualifyingInterfaces(const QStringList &names = QStringList()) const;
 
     // One round of the watch; the timer runs it every pollIntervalMs.
     void checkInterfaces();

@@ -76,6 +76,7 @@ QSharedPointer<AP> DeviceList::takeJsonDevice(MAC mac, const APInfo &info)
         old->updateSettings(info);
     else
         old->setIp(info.ip);
+    old->setAdapter(info.adapter);
     old->setVersions(info);
     old->setCsidSvn(info.csid, info.svn);
     old->setProtocolType(info.protocolType);
@@ -92,6 +93,7 @@ QSharedPointer<AP> DeviceList::takeVersion1Device(MAC mac, const APInfo &info)
     // Its identity is asked for again below; until the answer comes it is unknown.
     old->setCsidSvn(QString(), 0);
     old->setIp(info.ip);
+    old->setAdapter(info.adapter);
     return old;
 }
 

@@ -216,39 +216,35 @@ bool DeviceTableView::takeCellPress(QMouseEvent *event, bool doubleClick)
     return false;
 }
 
-void DeviceTableView::mousePressEvent(QMouseEvent *event)
+bool DeviceTableView::beginPress(QMouseEvent *event, bool doubleClick)
 {
-    const QuietCurrent quiet(&m_quietCurrent);
     m_pressTaken = false;
     m_pressIndex = QPersistentModelIndex();
     setPressedButtonRow(-1);
-    if (takeCellPress(event, false)) {
+    if (takeCellPress(event, doubleClick)) {
         m_pressTaken = true;
         event->accept();
-        return;
+        return true;
     }
     const QModelIndex index = indexAt(event->pos());
     if (event->button() == Qt::LeftButton && index.column() == DeviceTableModel::CheckColumn)
         m_pressIndex = index;
-    QTableView::mousePressEvent(event);
+    return false;
+}
+
+void DeviceTableView::mousePressEvent(QMouseEvent *event)
+{
+    const QuietCurrent quiet(&m_quietCurrent);
+    if (!beginPress(event, false))
+        QTableView::mousePressEvent(event);
 }
 
 void DeviceTableView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // The second press of a double click.
     const QuietCurrent quiet(&m_quietCurrent);
-    m_pressTaken = false;
-    m_pressIndex = QPersistentModelIndex();
-    setPressedButtonRow(-1);
-    if (takeCellPress(event, true)) {
-        m_pressTaken = true;
-        event->accept();
-        return;
-    }
-    const QModelIndex index = indexAt(event->pos());
-    if (event->button() == Qt::LeftButton && index.column() == DeviceTableModel::CheckColumn)
-        m_pressIndex = index;
-    QTableView::mouseDoubleClickEvent(event);
+    if (!beginPress(event, true))
+        QTableView::mouseDoubleClickEvent(event);
 }
 
 void DeviceTableView::mouseReleaseEvent(QMouseEvent *event)

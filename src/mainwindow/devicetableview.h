@@ -89,6 +89,9 @@ private:
     // Presses on the IP and Device Info cells belong to the drawn link and button, as they
     // did to the widgets these cells used to hold. True when the press was taken.
     bool takeCellPress(QMouseEvent *event, bool doubleClick);
+    // A press or the second press of a double click: true when the link or the button took it;
+    // otherwise a tick-box press is remembered and the table handles the rest.
+    bool beginPress(QMouseEvent *event, bool doubleClick);
     bool isOverUpdateButton(const QModelIndex &index, const QPoint &pos) const;
     bool toggleCheck(int row);
     void setPressedButtonRow(int row);

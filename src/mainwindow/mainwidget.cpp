@@ -54,6 +54,8 @@ MainWidget::MainWidget(QWidget *parent)
     m_networkManager = new NetworkInterfacesManager(this);
     m_firmwareManager = new FirmwareManager(this);
     m_center = CommunicationCenter::instance();
+    // In every-adapter mode each scan takes the adapters that qualify at that moment.
+    m_center->setAdapterProvider([this] { return m_networkManager->qualifyingInterfaces(); });
     m_devices = new DeviceList(m_center, m_firmwareManager, this);
     m_scanCycle = new ScanCycle(m_center, m_devices, this);
 

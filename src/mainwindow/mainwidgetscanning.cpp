@@ -4,6 +4,7 @@
 #include "ap.h"
 #include "basedialog.h"
 #include "basesettingwidget.h"
+#include "communicationcenter.h"
 #include "devicelist.h"
 #include "devicetablemodel.h"
 #include "devicetableview.h"
@@ -107,7 +108,8 @@ void MainWidget::onScanAllAp()
 {
     if (!checkNetworkAdapter())
         return;
-    if (m_networkManager->interfaceCount() >= 2) {
+    // Only when the user keeps the tool to one adapter.
+    if (!m_center->everyAdapter() && m_networkManager->interfaceCount() >= 2) {
         BaseDialog dialog(this);
         dialog.setText(QObject::tr("There are two or more network cards, please turn off and keep one."));
         dialog.exec();

@@ -50,6 +50,7 @@ public:
     void setName(const QString &name) { m_info.name = name; }
     void setPassword(const QString &password) { m_info.password = password; }
     void setIp(const QString &ip) { m_info.ip = ip; }
+    void setAdapter(const QString &adapter) { m_info.adapter = adapter; }
     // Takes the network and radio settings of other; identity, password, protocol and
     // firmware fields stay. ip is taken only when other's is not empty.
     void updateSettings(const APInfo &other);

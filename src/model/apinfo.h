@@ -48,6 +48,9 @@ struct APInfo
     QString softModel;
     QString hardwareVersion;
     QString fmVersion;
+    // The PC's network adapter the device answered on, by its system name ("eth0", as
+    // `ip link` shows it); empty when not known. Requests to the device leave by it.
+    QString adapter;
 };
 
 } // namespace norvex::regist

@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QNetworkDatagram>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -42,9 +44,8 @@ CommunicationCenter::CommunicationCenter(QObject *parent)
     , m_sendQueue([this](const SendQueue::Item &item) { return writeItem(item); })
 {
     registerModelMetaTypes();
-    connect(&m_sendQueue, &SendQueue::written, this, &CommunicationCenter::requestWritten);
+    connect(&m_sendQueue, &SendQueue::written, this, &CommunicationCenter::onQueueWritten);
     connect(&m_sendQueue, &SendQueue::drained, this, &CommunicationCenter::sendsFinished);
-    connect(&m_sendQueue, &SendQueue::written, this, &CommunicationCenter::onRequestWritten);
     connect(&m_repeatTimer, &QTimer::timeout, this, &CommunicationCenter::onRepeatTimeout);
     createSockets();
 }
@@ -67,8 +68,65 @@ void CommunicationCenter::setMulticastInterface(const QNetworkInterface &network
     m_multicastInterface = networkInterface;
 }
 
+void CommunicationCenter::chooseAdapters()
+{
+    m_adapters.clear();
+    if (!m_everyAdapter || !m_adapterProvider)
+        return;
+    const QList<QNetworkInterface> named = m_adapterProvider();
+    QStringList names;
+    for (const QNetworkInterface &adapter : named) {
+        if (!adapter.isValid() || adapter.index() <= 0)
+            continue;
+        m_adapters.append(adapter);
+        names.append(adapter.name());
+    }
+    qCInfo(lcProtocol).noquote() << "[scanning on adapters:" << names.join(QStringLiteral(", ")) << "]";
+}
+
+QString CommunicationCenter::adapterName(int interfaceIndex) const
+{
+    if (interfaceIndex <= 0)
+        return QString();
+    for (const QNetworkInterface &adapter : m_adapters) {
+        if (adapter.index() == interfaceIndex)
+            return adapter.name();
+    }
+    return QNetworkInterface::interfaceNameFromIndex(interfaceIndex);
+}
+
+QString CommunicationCenter::adapterOf(MAC mac) const
+{
+    return adapterName(m_deviceInterface.value(mac, 0));
+}
+
+void CommunicationCenter::noteAdapter(const DeviceMessage &message, int interfaceIndex)
+{
+    if (interfaceIndex <= 0)
+        return;
+    if (m_deviceInterface.size() >= MaxHeardDevices && !m_deviceInterface.contains(message.mac))
+        return;
+    m_deviceInterface.insert(message.mac, interfaceIndex);
+    if (!message.info.jsonProtocol) {
+        const QString address = QHostAddress(message.info.ip).toString();
+        if (m_addressInterface.size() < MaxHeardDevices || m_addressInterface.contains(address))
+            m_addressInterface.insert(address, interfaceIndex);
+    }
+}
+
+int CommunicationCenter::interfaceForAddress(const QHostAddress &address) const
+{
+    const int index = m_addressInterface.value(address.toString(), 0);
+    for (const QNetworkInterface &adapter : m_adapters) {
+        if (adapter.index() == index)
+            return index;
+    }
+    return 0;
+}
+
 bool CommunicationCenter::init()
 {
+    chooseAdapters();
     if (!openVersion1Sockets())
         return false;
     return openJsonSocket();
@@ -103,6 +161,18 @@ bool CommunicationCenter::bindGroupSocket(
         return false;
     }
     socket->setSocketOption(QAbstractSocket::MulticastLoopbackOption, loopback ? 1 : 0);
+    if (!m_adapters.isEmpty()) {
+        // Every adapter of the scan; one that cannot join (no IPv4 address, gone meanwhile)
+        // does not keep the others from scanning.
+        int joined = 0;
+        for (const QNetworkInterface &adapter : qAsConst(m_adapters)) {
+            if (socket->joinMulticastGroup(group, adapter))
+                ++joined;
+            else
+                qCWarning(lcProtocol) << "[joinMulticastGroup failed.]" << adapter.name() << socket->errorString();
+        }
+        return joined > 0;
+    }
     if (m_multicastInterface.isValid())
         socket->setMulticastInterface(m_multicastInterface);
     const bool joined = m_multicastInterface.isValid()
@@ -155,8 +225,15 @@ void CommunicationCenter::startScan()
     m_countedSends.clear();
     m_diagnostics = ScanDiagnostics();
     m_diagnostics.startedAt = QDateTime::currentDateTime();
-    m_diagnostics.adapter
-        = m_multicastInterface.isValid() ? m_multicastInterface.humanReadableName() : QString();
+    if (m_adapters.isEmpty()) {
+        m_diagnostics.adapter
+            = m_multicastInterface.isValid() ? m_multicastInterface.humanReadableName() : QString();
+    } else {
+        QStringList names;
+        for (const QNetworkInterface &adapter : qAsConst(m_adapters))
+            names.append(adapter.name());
+        m_diagnostics.adapter = names.join(QStringLiteral(", "));
+    }
     m_sendQueue.enqueuePause(ScanDelayMs);
     sendDiscoveryRound();
     // Each repeat round must leave a full interval for its answers before the window ends.
@@ -169,11 +246,28 @@ void CommunicationCenter::startScan()
 void CommunicationCenter::sendDiscoveryRound()
 {
     ++m_diagnostics.rounds;
-    quint64 id = 0;
-    if (sendMulticastCommand(Version1Codec::Discover, QVariant(), &id))
-        m_countedSends.insert(id, Counted::Discover);
-    if (sendProbe(&id))
-        m_countedSends.insert(id, Counted::Probe);
+    if (m_adapters.isEmpty()) {
+        quint64 id = 0;
+        if (sendMulticastCommand(Version1Codec::Discover, QVariant(), &id))
+            m_countedSends.insert(id, Counted::Discover);
+        if (sendProbe(&id))
+            m_countedSends.insert(id, Counted::Probe);
+        return;
+    }
+    // The Discover out of each adapter back to back, then the multicast gap, then the probes:
+    // every segment sees the frames in the same order and with the same gap as with one adapter.
+    const QByteArray discover = Version1Codec::buildCommand(Version1Codec::Discover, QVariant());
+    for (int i = 0; i < m_adapters.size(); ++i) {
+        const int gap = i == m_adapters.size() - 1 ? MulticastGapMs : 0;
+        m_countedSends.insert(m_sendQueue.enqueue(SendQueue::Version1Multicast, m_endpoints.version1Group,
+                                  m_endpoints.version1DiscoveryPort, discover, gap, m_adapters.at(i).index()),
+            Counted::Discover);
+    }
+    for (const QNetworkInterface &adapter : qAsConst(m_adapters)) {
+        m_countedSends.insert(m_sendQueue.enqueue(SendQueue::JsonChannel, m_endpoints.jsonGroup,
+                                  m_endpoints.jsonSendPort, JsonCodec::probeFrame(), 0, adapter.index()),
+            Counted::Probe);
+    }
 }
 
 void CommunicationCenter::onRepeatTimeout()
@@ -195,6 +289,40 @@ void CommunicationCenter::setDiscoveryRepeats(bool on)
         m_repeatTimer.stop();
         m_repeatRoundsLeft = 0;
     }
+}
+
+quint64 CommunicationCenter::enqueueLegs(SendQueue::Channel channel, const QHostAddress &address, quint16 port,
+    const QList<QPair<int, QByteArray>> &legs, int gapAfterMs)
+{
+    quint64 last = 0;
+    QList<quint64> earlier;
+    for (int i = 0; i < legs.size(); ++i) {
+        const bool isLast = i == legs.size() - 1;
+        const quint64 id = m_sendQueue.enqueue(
+            channel, address, port, legs.at(i).second, isLast ? gapAfterMs : 0, legs.at(i).first);
+        if (isLast)
+            last = id;
+        else
+            earlier.append(id);
+    }
+    for (quint64 id : qAsConst(earlier))
+        m_legOf.insert(id, last);
+    return last;
+}
+
+void CommunicationCenter::onQueueWritten(quint64 requestId, bool complete)
+{
+    const auto leg = m_legOf.constFind(requestId);
+    if (leg != m_legOf.constEnd()) {
+        if (!complete)
+            m_legFailed.insert(leg.value());
+        m_legOf.erase(leg);
+        return;
+    }
+    if (m_legFailed.remove(requestId))
+        complete = false;
+    onRequestWritten(requestId, complete);
+    emit requestWritten(requestId, complete);
 }
 
 void CommunicationCenter::onRequestWritten(quint64 requestId, bool complete)
@@ -257,8 +385,12 @@ void CommunicationCenter::noteHeard(MAC mac)
 
 bool CommunicationCenter::sendProbe(quint64 *requestId)
 {
-    const quint64 id = m_sendQueue.enqueue(
-        SendQueue::JsonChannel, m_endpoints.jsonGroup, m_endpoints.jsonSendPort, JsonCodec::probeFrame(), 0);
+    QList<QPair<int, QByteArray>> legs;
+    for (const QNetworkInterface &adapter : qAsConst(m_adapters))
+        legs.append({ adapter.index(), JsonCodec::probeFrame() });
+    if (legs.isEmpty())
+        legs.append({ 0, JsonCodec::probeFrame() });
+    const quint64 id = enqueueLegs(SendQueue::JsonChannel, m_endpoints.jsonGroup, m_endpoints.jsonSendPort, legs, 0);
     if (requestId)
         *requestId = id;
     return true;
@@ -269,8 +401,13 @@ bool CommunicationCenter::sendMulticastCommand(quint16 command, const QVariant &
     const QByteArray frame = Version1Codec::buildCommand(command, payload);
     if (frame.isEmpty())
         return false;
-    const quint64 id = m_sendQueue.enqueue(SendQueue::Version1Multicast, m_endpoints.version1Group,
-        m_endpoints.version1DiscoveryPort, frame, MulticastGapMs);
+    QList<QPair<int, QByteArray>> legs;
+    for (const QNetworkInterface &adapter : qAsConst(m_adapters))
+        legs.append({ adapter.index(), frame });
+    if (legs.isEmpty())
+        legs.append({ 0, frame });
+    const quint64 id = enqueueLegs(SendQueue::Version1Multicast, m_endpoints.version1Group,
+        m_endpoints.version1DiscoveryPort, legs, MulticastGapMs);
     if (requestId)
         *requestId = id;
     return true;
@@ -286,8 +423,10 @@ bool CommunicationCenter::sendCommand(
     const QByteArray frame = Version1Codec::buildCommand(command, payload);
     if (frame.isEmpty())
         return false;
-    const quint64 id = m_sendQueue.enqueue(
-        SendQueue::Version1Unicast, address, m_endpoints.version1DevicePort, frame, UnicastGapMs);
+    // Out of the adapter the device answered on, so that it sees the tool's address on its own
+    // segment (and two segments using the same addresses cannot be mixed up).
+    const quint64 id = m_sendQueue.enqueue(SendQueue::Version1Unicast, address, m_endpoints.version1DevicePort,
+        frame, UnicastGapMs, interfaceForAddress(address));
     if (command == Version1Codec::QueryCsid)
         m_countedSends.insert(id, Counted::CsidQuery);
     if (requestId)
@@ -300,8 +439,49 @@ bool CommunicationCenter::sendJson(const QJsonObject &object, quint64 *requestId
     const QByteArray frame = JsonCodec::requestFrame(object);
     if (frame.isEmpty())
         return false;
-    const quint64 id = m_sendQueue.enqueue(
-        SendQueue::JsonChannel, m_endpoints.jsonGroup, m_endpoints.jsonSendPort, frame, UnicastGapMs);
+    QList<QPair<int, QByteArray>> legs;
+    if (!m_adapters.isEmpty()) {
+        // One copy per adapter, naming only the devices that answered on it; devices never
+        // heard from are named on every adapter. A request without a device list goes out of
+        // every adapter as it is.
+        const QJsonValue list = object.value(QLatin1String(MacListKey));
+        QMap<int, QJsonArray> known;
+        QJsonArray unknown;
+        if (list.isArray()) {
+            const QJsonArray macs = list.toArray();
+            for (const QJsonValue &value : macs) {
+                const int index = m_deviceInterface.value(macFromString(value.toString()), 0);
+                bool scanned = false;
+                for (const QNetworkInterface &adapter : qAsConst(m_adapters))
+                    scanned = scanned || adapter.index() == index;
+                if (scanned)
+                    known[index].append(value);
+                else
+                    unknown.append(value);
+            }
+        }
+        for (const QNetworkInterface &adapter : qAsConst(m_adapters)) {
+            if (!list.isArray()) {
+                legs.append({ adapter.index(), frame });
+                continue;
+            }
+            QJsonArray macs = known.value(adapter.index());
+            for (const QJsonValue &value : qAsConst(unknown))
+                macs.append(value);
+            if (macs.isEmpty())
+                continue;
+            QJsonObject copy = object;
+            copy.insert(QLatin1String(MacListKey), macs);
+            const QByteArray part = JsonCodec::requestFrame(copy);
+            if (part.isEmpty())
+                return false;
+            legs.append({ adapter.index(), part });
+        }
+    }
+    if (legs.isEmpty())
+        legs.append({ 0, frame });
+    const quint64 id = enqueueLegs(SendQueue::JsonChannel, m_endpoints.jsonGroup, m_endpoints.jsonSendPort, legs,
+        UnicastGapMs);
     if (requestId)
         *requestId = id;
     return true;
@@ -323,7 +503,14 @@ qint64 CommunicationCenter::writeItem(const SendQueue::Item &item)
     }
     if (!socket)
         return -1;
-    const qint64 written = socket->writeDatagram(item.datagram, item.address, item.port);
+    qint64 written = -1;
+    if (item.interfaceIndex > 0) {
+        QNetworkDatagram datagram(item.datagram, item.address, item.port);
+        datagram.setInterfaceIndex(static_cast<uint>(item.interfaceIndex));
+        written = socket->writeDatagram(datagram);
+    } else {
+        written = socket->writeDatagram(item.datagram, item.address, item.port);
+    }
     if (written != item.datagram.size())
         qCWarning(lcProtocol) << "[write datagram failed.]" << item.address.toString() << item.port
                               << socket->errorString();
@@ -361,24 +548,30 @@ void CommunicationCenter::readSlice(bool jsonProtocol)
         if (count == ReadSliceDatagrams || clock.elapsed() >= ReadSliceMs)
             return;
         const qint64 size = socket->pendingDatagramSize();
-        QByteArray datagram(static_cast<int>(qMax<qint64>(size, 0)), '\0');
-        QHostAddress sender;
-        const qint64 read = socket->readDatagram(datagram.data(), datagram.size(), &sender);
-        if (size < 0 || read < 0) {
+        // Read with its arrival adapter, which every answer is filed with.
+        const QNetworkDatagram received = socket->receiveDatagram(qMax<qint64>(size, 0));
+        if (size < 0 || !received.isValid()) {
             qCWarning(lcProtocol) << "[read datagram failed.]" << socket->errorString();
             break;
         }
-        datagram.truncate(static_cast<int>(read));
+        const QByteArray datagram = received.data();
+        const QHostAddress sender = received.senderAddress();
+        const int interfaceIndex = static_cast<int>(received.interfaceIndex());
         ++m_datagramsRead;
         ++count;
         ++(jsonProtocol ? m_diagnostics.jsonDatagramsReceived : m_diagnostics.version1DatagramsReceived);
+        if (!m_adapters.isEmpty() && !isScanAdapter(interfaceIndex)) {
+            // Came in on an adapter this scan leaves alone (--interface).
+            ++m_datagramsDropped;
+            continue;
+        }
         if (jsonProtocol) {
-            handleMessage(JsonCodec::readDeviceFrame(datagram), true, sender);
+            handleMessage(JsonCodec::readDeviceFrame(datagram), true, sender, interfaceIndex);
         } else {
             const DeviceMessage message = Version1Codec::readReply(datagram, sender);
             if (message.unsupportedProduct)
                 reportUnsupportedProduct(sender);
-            handleMessage(message, false, sender);
+            handleMessage(message, false, sender, interfaceIndex);
         }
     }
 }
@@ -441,9 +634,21 @@ bool CommunicationCenter::enterDiscovery(
     return true;
 }
 
-void CommunicationCenter::handleMessage(
-    const DeviceMessage &message, bool jsonProtocol, const QHostAddress &sender)
+bool CommunicationCenter::isScanAdapter(int interfaceIndex) const
 {
+    for (const QNetworkInterface &adapter : m_adapters) {
+        if (adapter.index() == interfaceIndex)
+            return true;
+    }
+    return false;
+}
+
+void CommunicationCenter::handleMessage(
+    const DeviceMessage &received, bool jsonProtocol, const QHostAddress &sender, int interfaceIndex)
+{
+    DeviceMessage message = received;
+    if (message.kind == DeviceMessage::Discovery)
+        message.info.adapter = adapterName(interfaceIndex);
     if (message.textCut && !m_textCutLogged) {
         m_textCutLogged = true;
         qCWarning(lcProtocol).nospace()
@@ -466,7 +671,8 @@ void CommunicationCenter::handleMessage(
             noteHeard(message.mac);
             break;
         }
-        enterDiscovery(message, jsonProtocol, sender);
+        if (enterDiscovery(message, jsonProtocol, sender))
+            noteAdapter(message, interfaceIndex);
         break;
     case DeviceMessage::CsidSvn:
         ++m_diagnostics.version1CsidReplies;

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <functional>
+
 class QUdpSocket;
 
 namespace norvex::regist {
@@ -36,6 +38,14 @@ struct DeviceMessage;
 // and the probe go out again once per repeat interval for as long as the repeat window lasts
 // (the caller's collect period), and the answers of every round are merged into the same
 // tables by MAC. With repeats off a scan sends each frame once.
+//
+// Adapters: by default the system chooses the adapter for multicast (or the one given with
+// setMulticastInterface). With every-adapter scanning on, the groups are joined on each adapter
+// the provider names, every discovery frame goes out of each of them, each answer is filed
+// with the adapter it came in on (APInfo::adapter), and whatever is sent to a known device
+// leaves by that device's adapter only: a JSON request naming several devices is split into
+// one copy per adapter, each with that adapter's devices. The provider is asked again at
+// every scan, so adapters that came or went are taken up or dropped then.
 class CommunicationCenter : public QObject
 {
     Q_OBJECT
@@ -67,6 +77,11 @@ public:
     // The user setting that switches the repeats (true by default); the composition root
     // reads it and calls setDiscoveryRepeats().
     static constexpr const char *DiscoveryRepeatsSettingKey = "discoveryRepeats";
+    // The user setting that switches scanning on every adapter at once (true by default);
+    // off, the tool keeps to one adapter and refuses to scan while two or more qualify.
+    static constexpr const char *ScanEveryAdapterSettingKey = "scanEveryAdapter";
+    // The key of JSON requests that lists the devices they are meant for.
+    static constexpr const char *MacListKey = "APMACLIST";
     // Devices whose last answer is remembered (lastHeard); further ones are not. Each scan
     // starts with room for two full tables: the devices heard longest ago are forgotten first.
     static constexpr int MaxHeardDevices = 4 * MaxDevicesPerTable;
@@ -99,6 +114,19 @@ public:
     // the choice to the system. Takes effect at the next init()/resetSockets().
     void setMulticastInterface(const QNetworkInterface &networkInterface);
     QNetworkInterface multicastInterface() const { return m_multicastInterface; }
+
+    // Every-adapter scanning (off for a bare object; the program switches it on from the user
+    // setting). Takes effect at the next init()/resetSockets()/startScan().
+    void setEveryAdapter(bool on) { m_everyAdapter = on; }
+    bool everyAdapter() const { return m_everyAdapter; }
+    // The adapters to scan on in every-adapter mode, asked at each init(); without a provider,
+    // or when it names none, the system chooses as in one-adapter mode.
+    using AdapterProvider = std::function<QList<QNetworkInterface>()>;
+    void setAdapterProvider(AdapterProvider provider) { m_adapterProvider = std::move(provider); }
+    // The adapters the open sockets scan on; empty when the system chooses.
+    QList<QNetworkInterface> scanAdapters() const { return m_adapters; }
+    // The adapter a device last answered on (its system name); empty when not known.
+    QString adapterOf(MAC mac) const;
     // Ports and groups; the defaults are the devices'. Takes effect at the next init().
     void setEndpoints(const Endpoints &endpoints) { m_endpoints = endpoints; }
     Endpoints endpoints() const { return m_endpoints; }
@@ -171,7 +199,9 @@ private:
     // the rest.
     void readSlice(bool jsonProtocol);
     // Files a discovery in the table of its protocol, or turns a reply into its signal.
-    void handleMessage(const DeviceMessage &message, bool jsonProtocol, const QHostAddress &sender);
+    void handleMessage(
+        const DeviceMessage &message, bool jsonProtocol, const QHostAddress &sender, int interfaceIndex);
+    bool isScanAdapter(int interfaceIndex) const;
     // Enters a discovery in a table that may be full (see MaxDevicesPerTable); false when it
     // was dropped.
     bool enterDiscovery(const DeviceMessage &message, bool jsonProtocol, const QHostAddress &sender);
@@ -183,6 +213,18 @@ private:
     void sendDiscoveryRound();
     void onRepeatTimeout();
     void onRequestWritten(quint64 requestId, bool complete);
+    void onQueueWritten(quint64 requestId, bool complete);
+    // The adapters to use from now on (provider asked in every-adapter mode).
+    void chooseAdapters();
+    QString adapterName(int interfaceIndex) const;
+    // Notes where a device answered (bounded like lastHeard).
+    void noteAdapter(const DeviceMessage &message, int interfaceIndex);
+    // The interface index a unicast to address should leave by; 0 when not known.
+    int interfaceForAddress(const QHostAddress &address) const;
+    // Queues one datagram per leg (interface index, datagram), back to back, the gap after the
+    // last; only the last leg's id is reported, complete when every leg was written completely.
+    quint64 enqueueLegs(SendQueue::Channel channel, const QHostAddress &address, quint16 port,
+        const QList<QPair<int, QByteArray>> &legs, int gapAfterMs);
     void noteHeard(MAC mac);
 
     Endpoints m_endpoints;
@@ -213,6 +255,18 @@ private:
     enum class Counted { Probe, Discover, CsidQuery };
     QHash<quint64, Counted> m_countedSends;
     QHash<MAC, QDateTime> m_lastHeard;
+
+    bool m_everyAdapter = false;
+    AdapterProvider m_adapterProvider;
+    QList<QNetworkInterface> m_adapters;
+    // Where each device answered last (interface index), and for version-1 devices, which
+    // adapter their address is reached by.
+    QHash<MAC, int> m_deviceInterface;
+    QHash<QString, int> m_addressInterface;
+    // Earlier legs of a split send, by id: the id reported for the whole send.
+    QHash<quint64, quint64> m_legOf;
+    // Reported ids of split sends of which a leg failed.
+    QSet<quint64> m_legFailed;
 };
 
 } // namespace norvex::regist

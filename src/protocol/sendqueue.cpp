@@ -15,7 +15,8 @@ SendQueue::SendQueue(Writer writer, QObject *parent)
 SendQueue::~SendQueue() = default;
 
 quint64 SendQueue::enqueue(
-    Channel channel, const QHostAddress &address, quint16 port, const QByteArray &datagram, int gapAfterMs)
+    Channel channel, const QHostAddress &address, quint16 port, const QByteArray &datagram, int gapAfterMs,
+    int interfaceIndex)
 {
     Item item;
     item.id = m_nextId++;
@@ -23,6 +24,7 @@ quint64 SendQueue::enqueue(
     item.address = address;
     item.port = port;
     item.datagram = datagram;
+    item.interfaceIndex = interfaceIndex;
     item.gapAfterMs = qMax(0, gapAfterMs);
     m_items.enqueue(item);
     schedule();

@@ -31,6 +31,9 @@ public:
         QHostAddress address;
         quint16 port = 0;
         QByteArray datagram;
+        // The network adapter (system interface index) the datagram leaves by; 0 leaves the
+        // choice to the system.
+        int interfaceIndex = 0;
         int gapAfterMs = 0; // nothing else leaves until this long after the write
         bool pause = false; // writes nothing; only holds the next item back by gapAfterMs
     };
@@ -43,7 +46,7 @@ public:
 
     // Queues a datagram; returns its id (never 0).
     quint64 enqueue(Channel channel, const QHostAddress &address, quint16 port, const QByteArray &datagram,
-        int gapAfterMs);
+        int gapAfterMs, int interfaceIndex = 0);
     // Holds back everything queued after it by ms, counted from the moment its turn comes.
     void enqueuePause(int ms);
 

@@ -35,7 +35,22 @@ private slots:
     void settingsValues_data();
     void settingsValues();
     void emptyValuesAndSpaces();
+    void interfaceRepeats();
 };
+
+void TestCliArguments::interfaceRepeats()
+{
+    const CliArguments parsed
+        = CliArguments::parse(words("scan --interface eth1 --interface=veth2 --json --interface eth1"));
+    QVERIFY2(parsed.isValid(), qPrintable(parsed.error()));
+    QCOMPARE(parsed.interfaceNames(), QStringList({ QStringLiteral("eth1"), QStringLiteral("veth2") }));
+    QCOMPARE(parsed.interfaceName(), QStringLiteral("eth1"));
+    QVERIFY(CliArguments::parse(words("scan")).interfaceNames().isEmpty());
+    const CliArguments empty = CliArguments::parse(QStringList { QStringLiteral("scan"),
+        QStringLiteral("--interface"), QStringLiteral("eth1"), QStringLiteral("--interface=") });
+    QVERIFY(!empty.isValid());
+    QCOMPARE(empty.error(), QStringLiteral("--interface needs an adapter name"));
+}
 
 void TestCliArguments::accepted_data()
 {

@@ -131,7 +131,9 @@ void TestCliOutput::deviceRow()
 void TestCliOutput::deviceListFormats()
 {
     APInfo v1(QStringLiteral("10.77.1.1"), 0x02AA10000001, false);
-    const QList<CliOutput::DeviceRow> rows { CliOutput::deviceRow(jsonDevice(), true),
+    APInfo json = jsonDevice();
+    json.adapter = QStringLiteral("eth1");
+    const QList<CliOutput::DeviceRow> rows { CliOutput::deviceRow(json, true),
         CliOutput::deviceRow(v1, false) };
 
     QCOMPARE(CliOutput::devices(rows, CliArguments::Table),
@@ -143,9 +145,9 @@ void TestCliOutput::deviceListFormats()
             + QString(36, QLatin1Char(' ')) + "v1" + QString(23, QLatin1Char(' ')) + "no\n"));
 
     QCOMPARE(CliOutput::devices(rows, CliArguments::Csv),
-        QStringLiteral("Name,IP,MAC,Channel,Clients,Device Info,Protocol,CSID,SVN,Latest\n"
-                       "lobby,10.0.0.7,02:AA:17:00:00:01,Auto/44,7,X1 V1.0.3.1148,json,RQT201A,1148,yes\n"
-                       ",10.77.1.1,02:AA:10:00:00:01,,,,v1,,,no\n"));
+        QStringLiteral("Name,IP,MAC,Channel,Clients,Device Info,Protocol,CSID,SVN,Latest,Adapter\n"
+                       "lobby,10.0.0.7,02:AA:17:00:00:01,Auto/44,7,X1 V1.0.3.1148,json,RQT201A,1148,yes,eth1\n"
+                       ",10.77.1.1,02:AA:10:00:00:01,,,,v1,,,no,\n"));
 
     QJsonParseError error;
     const QJsonDocument doc
@@ -163,7 +165,9 @@ void TestCliOutput::deviceListFormats()
     QVERIFY(second.value(QStringLiteral("clients")).isNull());
     QVERIFY(second.value(QStringLiteral("svn")).isNull());
     QCOMPARE(second.value(QStringLiteral("protocol")).toString(), QStringLiteral("v1"));
-    QCOMPARE(first.keys().size(), 10);
+    QCOMPARE(first.value(QStringLiteral("adapter")).toString(), QStringLiteral("eth1"));
+    QCOMPARE(second.value(QStringLiteral("adapter")).toString(), QString());
+    QCOMPARE(first.keys().size(), 11);
 
     QCOMPARE(CliOutput::devices({}, CliArguments::Json).trimmed(), QStringLiteral("[\n]"));
 }

@@ -352,6 +352,7 @@ void TestCliE2e::scanListsExactlyTheFleet()
     QCOMPARE(v2.value(QStringLiteral("csid")).toString(), QStringLiteral("RQT203A"));
     QCOMPARE(v2.value(QStringLiteral("svn")).toInt(), 901);
     QCOMPARE(v2.value(QStringLiteral("latestFirmware")).toBool(), false);
+    QCOMPARE(v2.value(QStringLiteral("adapter")).toString(), QStringLiteral("tvt"));
     // Nothing but the list on stdout, nothing on stderr.
     QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
 }
@@ -365,9 +366,12 @@ void TestCliE2e::scanCsvAndVerbose()
     const QStringList lines = run.outLines();
     QCOMPARE(lines.size(), 7);
     QCOMPARE(
-        lines.first(), QStringLiteral("Name,IP,MAC,Channel,Clients,Device Info,Protocol,CSID,SVN,Latest"));
+        lines.first(), QStringLiteral("Name,IP,MAC,Channel,Clients,Device Info,Protocol,CSID,SVN,Latest,Adapter"));
     QVERIFY2(lines.at(1).startsWith(QStringLiteral("lobby,10.77.9.1,") + text(J1) + QLatin1Char(',')),
         qPrintable(lines.at(1)));
+    // Every device with the adapter it answered on: the harness's one card.
+    for (int i = 1; i < lines.size(); ++i)
+        QVERIFY2(lines.at(i).endsWith(QStringLiteral(",tvt")), qPrintable(lines.at(i)));
     // The figures of the scan on stderr.
     QVERIFY2(run.err.contains(QStringLiteral("listed: 6 devices (3 json, 1 announce, 2 version-1)")),
         qPrintable(run.err));

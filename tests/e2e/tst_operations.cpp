@@ -880,7 +880,8 @@ void TestOperationsE2e::groupSsidKeepsNamesAndKeys()
         form->findChild<QLineEdit *>(QStringLiteral("lineEditSSID2g")), QStringLiteral("group-net"));
     BaseDialog::clearShownMessages();
     form->findChild<QPushButton *>(QStringLiteral("pushButton_apply"))->click();
-    QCOMPARE(BaseDialog::shownMessages(),
+    // The question first; the notice once every device has taken the settings.
+    QTRY_COMPARE(BaseDialog::shownMessages(),
         (QStringList {
             QStringLiteral("Apply these settings to the selected devices?\nDevices to be set: 2\n\n"
                            "SSID (2.4G): group-net"),

@@ -69,6 +69,15 @@ void TestNetworkInterfacesLive::cablesPulledAndPluggedIn()
     QCOMPARE(manager.currentInterface().name(), QStringLiteral("tva"));
     QCOMPARE(manager.currentHardwareAddress(), QStringLiteral("02:00:00:00:00:0A"));
     QCOMPARE(manager.interfaceCount(), 2); // the loopback does not count
+    // Every qualifying card for a scan on all of them, in the system's order; names narrow it.
+    const auto names = [](const QList<QNetworkInterface> &list) {
+        QStringList result;
+        for (const QNetworkInterface &adapter : list)
+            result << adapter.name();
+        return result;
+    };
+    QCOMPARE(names(manager.qualifyingInterfaces()), QStringList({ "tva", "tvb" }));
+    QCOMPARE(names(manager.qualifyingInterfaces({ "tvb", "lo", "tvap" })), QStringList({ "tvb" }));
     QVERIFY(!changed.wait(static_cast<int>(1.5 * NetworkInterfacesManager::pollIntervalMs)));
 
     // Cable of the current card pulled: the other one takes over.
@@ -76,6 +85,7 @@ void TestNetworkInterfacesLive::cablesPulledAndPluggedIn()
     QVERIFY(changed.wait(wait));
     QCOMPARE(changed.last().first().value<QNetworkInterface>().name(), QStringLiteral("tvb"));
     QCOMPARE(manager.interfaceCount(), 1);
+    QCOMPARE(names(manager.qualifyingInterfaces()), QStringList({ "tvb" }));
 
     // Plugging the first one back in changes nothing: the current card still qualifies.
     QVERIFY(setFarEnd("tva", true));

@@ -39,7 +39,8 @@ bool ApSimProcess::start(const QJsonObject &config, const QStringList &extraArgu
     };
     if (!m_dir.isValid())
         return fail(QStringLiteral("no temporary folder"));
-    if (NetnsHarness::deviceNamespace().isEmpty())
+    const QString space = m_namespace.isEmpty() ? NetnsHarness::deviceNamespace() : m_namespace;
+    if (space.isEmpty())
         return fail(QStringLiteral("no device namespace (not run through scripts/netns)"));
     if (!QFileInfo(executable()).isExecutable())
         return fail(QStringLiteral("apsim not built: ") + executable());
@@ -52,7 +53,7 @@ bool ApSimProcess::start(const QJsonObject &config, const QStringList &extraArgu
         return fail(QStringLiteral("cannot write ") + configPath);
     file.close();
     m_output.clear();
-    QStringList arguments { QStringLiteral("netns"), QStringLiteral("exec"), NetnsHarness::deviceNamespace(),
+    QStringList arguments { QStringLiteral("netns"), QStringLiteral("exec"), space,
         executable(), QStringLiteral("--config"), configPath, QStringLiteral("--log"), m_logPath };
     arguments += extraArguments;
     m_process.start(QStringLiteral("ip"), arguments);

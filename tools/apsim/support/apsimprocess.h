@@ -24,6 +24,8 @@ public:
     // Ends apsim (TERM, then KILL). True when it ended by itself with exit code 0 (a sanitizer
     // report, a crash or a refusal to start gives false).
     bool stop();
+    // The namespace to start in (default: the harness's device namespace).
+    void setNamespace(const QString &name) { m_namespace = name; }
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     // apsim's own process (ip netns exec replaces itself with it), e.g. for SIGUSR1.
     qint64 processId() const { return m_process.processId(); }
@@ -41,6 +43,7 @@ public:
 
 private:
     QProcess m_process;
+    QString m_namespace;
     QTemporaryDir m_dir;
     QString m_logPath;
     mutable QByteArray m_output;
