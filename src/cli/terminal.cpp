@@ -1,6 +1,6 @@
 #include "terminal.h"
 
-#include "clilog.h"
+#include "terminationsignals.h"
 
 #include <QByteArray>
 
@@ -12,9 +12,6 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <QSocketNotifier>
-
-#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -45,41 +42,20 @@ void stripLineEnd(QByteArray *bytes)
         bytes->chop(1);
 }
 
-#ifdef Q_OS_WIN
+#ifndef Q_OS_WIN
 
-Terminal *g_watcher = nullptr;
-
-BOOL WINAPI consoleHandler(DWORD type)
-{
-    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT)
-        return FALSE;
-    if (!g_watcher)
-        return FALSE;
-    // Runs on a thread of its own: hand it to the event loop.
-    QMetaObject::invokeMethod(g_watcher, "onInterruptReady", Qt::QueuedConnection);
-    return TRUE;
-}
-
-#else
-
-int g_pipe[2] = { -1, -1 };
 volatile sig_atomic_t g_inPrompt = 0;
 struct termios g_savedTerminal;
 
-void onSignal(int signal)
+// Runs inside the signal handler, before the signal is handed to the event loop.
+void onSignalImmediately(int signal)
 {
-    if (g_inPrompt) {
-        // Breaking off a prompt: echo back on, then end as the signal would have.
-        tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
+    if (!g_inPrompt)
         return;
-    }
-    const char byte = char(signal);
-    if (g_pipe[1] != -1) {
-        const ssize_t written = write(g_pipe[1], &byte, 1);
-        (void)written;
-    }
+    // Breaking off a prompt: echo back on, then end as the signal would have.
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 #endif
@@ -93,22 +69,8 @@ Terminal::Terminal(QObject *parent)
 
 Terminal::~Terminal()
 {
-#ifdef Q_OS_WIN
-    if (g_watcher == this) {
-        SetConsoleCtrlHandler(consoleHandler, FALSE);
-        g_watcher = nullptr;
-    }
-#else
-    if (m_notifier) {
-        for (int signal : { SIGINT, SIGTERM, SIGHUP })
-            std::signal(signal, SIG_DFL);
-        delete m_notifier;
-        m_notifier = nullptr;
-        close(g_pipe[0]);
-        close(g_pipe[1]);
-        g_pipe[0] = g_pipe[1] = -1;
-    }
-#endif
+    if (m_signals)
+        TerminationSignals::setImmediateHandler(nullptr);
 }
 
 bool Terminal::isInteractive()
@@ -176,47 +138,19 @@ bool Terminal::readLine(const QString &prompt, bool echo, QString *line)
 
 bool Terminal::watchInterrupts()
 {
-#ifdef Q_OS_WIN
-    if (g_watcher)
+    if (m_signals)
         return false;
-    g_watcher = this;
-    return SetConsoleCtrlHandler(consoleHandler, TRUE);
-#else
-    if (m_notifier || g_pipe[0] != -1)
-        return false;
-    if (pipe(g_pipe) != 0) {
-        qCWarning(lcCli) << "[interrupt pipe failed]";
+    auto *termination = new TerminationSignals(this);
+    if (!termination->watch()) {
+        delete termination;
         return false;
     }
-    for (int fd : g_pipe)
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-    fcntl(g_pipe[1], F_SETFL, O_NONBLOCK);
-    auto *notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &Terminal::onInterruptReady);
-    m_notifier = notifier;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : { SIGINT, SIGTERM, SIGHUP })
-        sigaction(signal, &action, nullptr);
+    m_signals = termination;
+#ifndef Q_OS_WIN
+    TerminationSignals::setImmediateHandler(onSignalImmediately);
+#endif
+    connect(termination, &TerminationSignals::received, this, &Terminal::interrupted);
     return true;
-#endif
-}
-
-void Terminal::onInterruptReady()
-{
-#ifdef Q_OS_WIN
-    emit interrupted(SIGINT);
-#else
-    char bytes[16];
-    const ssize_t got = read(g_pipe[0], bytes, sizeof bytes);
-    if (got <= 0)
-        return;
-    // The first signal decides; the program is winding up already.
-    emit interrupted(int(static_cast<unsigned char>(bytes[0])));
-#endif
 }
 
 } // namespace norvex::regist

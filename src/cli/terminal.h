@@ -5,9 +5,12 @@
 
 namespace norvex::regist {
 
-// The console of tavrinel-cli, the one place with platform calls: whether a person can answer
+class TerminationSignals;
+
+// The console of tavrinel-cli, the one place with terminal calls: whether a person can answer
 // prompts, reading a line with or without echo, and turning Ctrl+C into a signal of the event
-// loop so that the program can wind up (stop the web server it started) before it ends.
+// loop (through TerminationSignals) so that the program can wind up (stop the web server it
+// started) before it ends.
 class Terminal : public QObject
 {
     Q_OBJECT
@@ -33,11 +36,8 @@ public:
 signals:
     void interrupted(int signal);
 
-private slots:
-    void onInterruptReady();
-
 private:
-    QObject *m_notifier = nullptr; // the notifier on the interrupt pipe (POSIX)
+    TerminationSignals *m_signals = nullptr;
 };
 
 } // namespace norvex::regist
