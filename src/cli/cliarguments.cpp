@@ -474,7 +474,8 @@ QString CliArguments::usage()
         "  --textfile FILE      or write them to FILE after every scan (replaced atomically),\n"
         "                       for node_exporter's textfile collector\n"
         "  --interval N         seconds from one scan to the next (default 60)\n"
-        "  it runs until interrupted (status 130); status 1 when it cannot serve the address\n"
+        "  it runs until interrupted (status 128 + the signal: 130 for Ctrl+C, 143 for\n"
+        "  SIGTERM); status 1 when it cannot serve the address\n"
         "\n"
         "Exit status: 0 every device succeeded, 1 some failed or nothing could be done,\n"
         "2 usage error.\n");

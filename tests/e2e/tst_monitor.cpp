@@ -351,9 +351,9 @@ void TestMonitorE2e::prometheusSeesTheFleetComeAndGo()
     stopProcess(monitor);
     const QString monitorErrors = QString::fromUtf8(monitor.readAllStandardError());
     QVERIFY2(!monitorErrors.contains(QLatin1String("Sanitizer")), qPrintable(monitorErrors));
-    // Ended by TERM: the status of an interruption, nothing else.
+    // Ended by TERM: 128 + SIGTERM, nothing else.
     QCOMPARE(monitor.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(monitor.exitCode(), 130);
+    QCOMPARE(monitor.exitCode(), 128 + SIGTERM);
     QVERIFY(sim.stop());
 }
 
@@ -402,7 +402,7 @@ void TestMonitorE2e::textFileFollowsTheScans()
     QVERIFY2(check.exitCode() == 0, check.readAll().constData());
 
     stopProcess(monitor);
-    QCOMPARE(monitor.exitCode(), 130);
+    QCOMPARE(monitor.exitCode(), 128 + SIGTERM);
     const QString monitorErrors = QString::fromUtf8(monitor.readAllStandardError());
     QVERIFY2(monitorErrors.contains(QStringLiteral("Writing metrics to ") + path), qPrintable(monitorErrors));
     QVERIFY(sim.stop());
