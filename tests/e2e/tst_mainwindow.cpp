@@ -1,6 +1,7 @@
 // The real main window (offscreen) against simulated access points in network namespaces of
-// its own: scanning, the table it fills, automatic rescans, the refusals before a scan, and
-// what row clicks load into the quick-settings form.
+// its own: scanning, the table it fills, automatic rescans, the refusals before a scan, what
+// row clicks load into the quick-settings form, and a group setting made as a screen reader
+// makes it.
 #include "ap.h"
 #include "apsimprocess.h"
 #include "basedialog.h"
@@ -30,6 +31,9 @@
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QtTest>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 using namespace norvex::regist;
 using namespace norvex::regist::e2e;
@@ -98,6 +102,57 @@ int rowCount(const DeviceTableView *table)
     return table->model()->rowCount();
 }
 
+// The interfaces under root a screen reader offers (visible ones, below visible parents) with
+// this role and, unless it is null, this name.
+QList<QAccessibleInterface *> accessibleControls(
+    QAccessibleInterface *root, QAccessible::Role role, const QString &name = QString())
+{
+    QList<QAccessibleInterface *> found;
+    if (!root || root->state().invisible)
+        return found;
+    if (root->role() == role && (name.isNull() || root->text(QAccessible::Name) == name))
+        found << root;
+    for (int i = 0; i < root->childCount(); ++i)
+        found += accessibleControls(root->child(i), role, name);
+    return found;
+}
+
+// The one control under root with this role and name, or null when there is none or several.
+QAccessibleInterface *accessibleControl(
+    QAccessibleInterface *root, QAccessible::Role role, const QString &name)
+{
+    const QList<QAccessibleInterface *> found = accessibleControls(root, role, name);
+    if (found.size() != 1)
+        qWarning(
+            "%d visible controls of role %d named \"%s\"", int(found.size()), int(role), qPrintable(name));
+    return found.size() == 1 ? found.first() : nullptr;
+}
+
+// The one visible control of this role a label of this text labels.
+QAccessibleInterface *accessibleLabelled(
+    QAccessibleInterface *root, QAccessible::Role role, const QString &label)
+{
+    QList<QAccessibleInterface *> found;
+    for (QAccessibleInterface *control : accessibleControls(root, role)) {
+        const auto relations = control->relations(QAccessible::Label);
+        for (const auto &relation : relations) {
+            if (relation.first->text(QAccessible::Name) == label)
+                found << control;
+        }
+    }
+    return found.size() == 1 ? found.first() : nullptr;
+}
+
+// Fills a field as assistive technology does: through its editable-text interface, replacing
+// whatever it held.
+bool fillAccessible(QAccessibleInterface *field, const QString &value)
+{
+    if (!field || !field->textInterface() || !field->editableTextInterface())
+        return false;
+    field->editableTextInterface()->replaceText(0, field->textInterface()->characterCount(), value);
+    return field->textInterface()->characterCount() == value.size();
+}
+
 bool runIp(const QStringList &arguments)
 {
     return QProcess::execute(QStringLiteral("ip"), arguments) == 0;
@@ -133,6 +188,7 @@ private slots:
     void version1RowsGetTheirCsid();
     void clicksLoadTheForm();
     void tableThroughAccessibility();
+    void groupSettingThroughAccessibility();
     void keyboardMovesTheForm();
     void rowToolTipsShow();
     void scanWithoutAnswersLeavesEmptyTable();
@@ -184,6 +240,12 @@ void TestMainWindowE2e::init()
     BaseDialog::setDefaultAnswer(1);
     BaseDialog::clearShownMessages();
     m_sim = new ApSimProcess(this);
+    // A screen reader listens before the window is built, as it does when the user starts the tool.
+    if (QTest::currentTestFunction() == QLatin1String("groupSettingThroughAccessibility")) {
+        QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        QVERIFY(platform);
+        platform->setActive(true);
+    }
     m_window = new MainWidget;
     m_window->firmwareManager()->setApplicationDir(m_appDir.path());
     m_window->scanCycle()->setCollectIntervalMs(CollectMs);
@@ -199,6 +261,8 @@ void TestMainWindowE2e::cleanup()
     m_window->close();
     delete m_window;
     m_window = nullptr;
+    if (QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility())
+        platform->setActive(false);
     const bool started = !m_sim->lines().isEmpty();
     const bool clean = m_sim->stop();
     if (QTest::currentTestFailed() || (started && !clean))
@@ -388,6 +452,136 @@ void TestMainWindowE2e::tableThroughAccessibility()
     }
     QCOMPARE(grid->cellAt(m_window->tableView()->rowOf(J1), 1)->text(QAccessible::Name),
         QStringLiteral("Select lobby"));
+}
+
+// A screen reader's user sets one 2.4 GHz SSID on every listed device: each control is found by
+// its role and name in the window's accessibility tree and worked only through the interfaces
+// assistive technology uses (actions and editable text), never through the widgets.
+void TestMainWindowE2e::groupSettingThroughAccessibility()
+{
+    QVERIFY(QAccessible::isActive());
+    // Settings go only to devices known to run the newest firmware: the JSON devices run the
+    // stable firmware of a catalogue in a folder of this test's own.
+    const QString csid = QStringLiteral("RQT205A");
+    QJsonArray devices = standardDevices();
+    for (int i = 0; i < devices.size(); ++i) {
+        QJsonObject device = devices.at(i).toObject();
+        if (device.value(QStringLiteral("kind")).toString() != QStringLiteral("v1")) {
+            device.insert(QStringLiteral("csid"), csid);
+            device.insert(QStringLiteral("svn"), 500);
+            devices[i] = device;
+        }
+    }
+    QTemporaryDir appDir;
+    QVERIFY(appDir.isValid());
+    m_window->firmwareManager()->setApplicationDir(appDir.path());
+    const QDir firmware = m_window->firmwareManager()->firmwareDir();
+    QVERIFY(QDir().mkpath(firmware.path()));
+    const QString stable = QStringLiteral("X_%1_a_b_c_d_e_V1.0.500_f_g_Stable.web").arg(csid);
+    QFile file(firmware.filePath(stable));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(stable.toUtf8() + QByteArrayLiteral("\n")).repeated(700));
+    file.close();
+    m_window->firmwareManager()->refresh();
+    QVERIFY(startSim(devices));
+    QVERIFY(scan());
+    const QList<MAC> all { J1, J2, J3, A1, V1, V2 };
+    // The devices that take it: the answering JSON devices. The announcing one tells no
+    // firmware, so it is not known to run the newest, and the version-1 ones take no settings.
+    const QList<MAC> json { J1, J2, J3 };
+    const QString ssid = QStringLiteral("reader-net");
+    QMap<MAC, QString> names;
+    for (MAC mac : json)
+        names.insert(mac, m_window->deviceList()->ap(mac)->info().name);
+    QCOMPARE(names.value(J1), QStringLiteral("lobby"));
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(m_window);
+    QVERIFY(window);
+
+    // "Check All" ticks every row, as the rows' own tick boxes tell, and the form turns to the group.
+    QAccessibleInterface *checkAll
+        = accessibleControl(window, QAccessible::CheckBox, QStringLiteral("Check All"));
+    QVERIFY(checkAll && checkAll->actionInterface());
+    QVERIFY(!checkAll->state().checked);
+    checkAll->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(checkAll->state().checked);
+    const QList<QAccessibleInterface *> tables = accessibleControls(window, QAccessible::Table);
+    QCOMPARE(tables.size(), 1);
+    QAccessibleTableInterface *grid = tables.first()->tableInterface();
+    QVERIFY(grid);
+    QCOMPARE(grid->rowCount(), all.size());
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        QAccessibleInterface *tick = grid->cellAt(row, 1);
+        QVERIFY(tick);
+        QVERIFY2(tick->state().checked, qPrintable(tick->text(QAccessible::Name)));
+    }
+    for (MAC mac : all)
+        QVERIFY(m_window->tableModel()->isChecked(mac));
+    QVERIFY(m_window->settingWidget()->isGroupSetting());
+
+    // The band list shows 2.4G, so the one SSID field offered is the 2.4 GHz one.
+    QAccessibleInterface *band
+        = accessibleLabelled(window, QAccessible::ComboBox, QStringLiteral("Wireless Settings"));
+    QVERIFY(band);
+    QCOMPARE(band->text(QAccessible::Value), QStringLiteral("2.4G"));
+    QAccessibleInterface *ssidField
+        = accessibleControl(window, QAccessible::EditableText, QStringLiteral("SSID"));
+    QVERIFY(ssidField);
+    QVERIFY(ssidField->state().editable && !ssidField->state().readOnly);
+    QVERIFY(fillAccessible(ssidField, ssid));
+    QCOMPARE(ssidField->textInterface()->text(0, ssidField->textInterface()->characterCount()), ssid);
+    QAccessibleInterface *password
+        = accessibleControl(window, QAccessible::EditableText, QStringLiteral("Password Certification"));
+    QVERIFY(password);
+    QVERIFY(password->state().passwordEdit);
+    QVERIFY(fillAccessible(password, Password));
+
+    // "Apply", and yes to the question.
+    QAccessibleInterface *apply = accessibleControl(window, QAccessible::Button, QStringLiteral("Apply"));
+    QVERIFY(apply && apply->actionInterface());
+    QVERIFY(apply->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    BaseDialog::clearShownMessages();
+    BaseDialog::setNextAnswer(1);
+    apply->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    const QString question
+        = QStringLiteral("Apply these settings to the selected devices?\nDevices to be set: %1\n\n"
+                         "SSID (2.4G): %2")
+              .arg(json.size())
+              .arg(ssid);
+    QTRY_VERIFY2(BaseDialog::shownMessages() == (QStringList { question, QStringLiteral("Apply Success!") }),
+        qPrintable(BaseDialog::shownMessages().join(QStringLiteral("\n---\n"))));
+
+    // One request to the JSON devices, with the typed password and SSID and nothing else that
+    // would change them.
+    QVector<QJsonObject> sent;
+    for (const QJsonObject &line : m_sim->lines()) {
+        if (line.value(QStringLiteral("kind")).toString() == QStringLiteral("request")
+            && !line.value(QStringLiteral("json"))
+                    .toObject()
+                    .value(QStringLiteral("Action"))
+                    .toString()
+                    .isEmpty())
+            sent << line.value(QStringLiteral("json")).toObject();
+    }
+    QCOMPARE(sent.size(), 1);
+    QStringList macs;
+    for (const QJsonValue &mac : sent.first().value(QStringLiteral("APMACLIST")).toArray())
+        macs << mac.toString();
+    QStringList expected;
+    for (MAC mac : json)
+        expected << text(mac);
+    QCOMPARE(macs, expected);
+    QCOMPARE(sent.first().value(QStringLiteral("AuthPassword")).toString(), hashed(Password));
+    QCOMPARE(sent.first().value(QStringLiteral("Ssid2g")).toString(), ssid);
+    for (const char *key : { "APName", "Ssid5g", "WlanKey2g", "Ipaddr" })
+        QVERIFY2(!sent.first().contains(QLatin1String(key)), key);
+
+    // What the devices report on the next scan: the new SSID under their own names.
+    QVERIFY(scan());
+    for (MAC mac : json) {
+        const APInfo info = m_window->deviceList()->ap(mac)->info();
+        QCOMPARE(info.ssid2g, ssid);
+        QCOMPARE(info.name, names.value(mac));
+    }
 }
 
 // The form follows the current row however it moves, the arrow keys included.
