@@ -302,8 +302,9 @@ void TestStartup::leftoverServerIsEndedAtStart()
         Probe first(m_withIcon.path());
         first.start({ QStringLiteral("--quit-after"), QStringLiteral("120000") });
         QVERIFY(first.waitFor(QStringLiteral("ready")));
-        QTRY_VERIFY_WITH_TIMEOUT(portAccepts() && webApplications().size() == 1, 30000);
-        leftover = webApplications().first();
+        QList<qint64> running;
+        QTRY_VERIFY_WITH_TIMEOUT(portAccepts() && (running = webApplications()).size() == 1, 30000);
+        leftover = running.first();
         first.process().kill();
         QVERIFY(first.process().waitForFinished(5000));
     }
@@ -313,8 +314,10 @@ void TestStartup::leftoverServerIsEndedAtStart()
     Probe next(m_withIcon.path());
     next.start({ QStringLiteral("--quit-after"), QStringLiteral("120000") });
     QVERIFY(next.waitFor(QStringLiteral("ready")));
+    // One look at the processes per try: the list may change between two looks.
+    QList<qint64> running;
     QTRY_VERIFY_WITH_TIMEOUT(
-        webApplications().size() == 1 && webApplications().first() != leftover && portAccepts(), 30000);
+        (running = webApplications()).size() == 1 && running.first() != leftover && portAccepts(), 30000);
     // And it stays one: no second server fighting for the port.
     QTest::qWait(3000);
     QCOMPARE(webApplications().size(), 1);
