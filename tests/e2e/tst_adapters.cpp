@@ -10,6 +10,7 @@
 #include "devicelist.h"
 #include "mac.h"
 #include "netnsharness.h"
+#include "netnstest.h"
 #include "networkinterfacesmanager.h"
 #include "scancycle.h"
 #include "simdevices.h"
@@ -139,12 +140,7 @@ private:
 
 void TestAdapters::initTestCase()
 {
-    QString why;
-    if (NetnsHarness::misplaced(&why))
-        QFAIL(qPrintable(QStringLiteral("harness variables set but not in a private namespace: ") + why));
-    const QString skip = NetnsHarness::skipReason();
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("needs network namespaces: ") + skip));
+    TAVRINEL_REQUIRE_NETNS();
     QCOMPARE(NetnsHarness::segmentCount(), Segments);
     NetworkInterfacesManager adapters;
     QTRY_COMPARE(adapters.interfaceCount(), Segments + 1); // links need a moment to run
@@ -335,13 +331,7 @@ void TestAdapters::oneAdapterModeScansOneSegment()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    int exitCode = 0;
-    if (NetnsHarness::reexecInNamespaces(Version1PerSegment, &exitCode, Segments))
-        return exitCode;
-    TestAdapters test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return norvex::regist::testing::runInNamespaces<QCoreApplication, TestAdapters>(argc, argv, Version1PerSegment, Segments);
 }
 
 #include "tst_adapters.moc"

@@ -6,6 +6,7 @@
 #include "csvwriter.h"
 #include "mac.h"
 #include "netnsharness.h"
+#include "netnstest.h"
 #include "plaintext.h"
 #include "simdevices.h"
 
@@ -256,12 +257,7 @@ QVector<QJsonObject> TestCliE2e::requests(const QString &action) const
 
 void TestCliE2e::initTestCase()
 {
-    QString why;
-    if (NetnsHarness::misplaced(&why))
-        QFAIL(qPrintable(QStringLiteral("harness variables set but not in a private namespace: ") + why));
-    const QString skip = NetnsHarness::skipReason();
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("needs network namespaces: ") + skip));
+    TAVRINEL_REQUIRE_NETNS();
     QVERIFY(m_tmp.isValid());
 
     // A program folder of this test's own: the executable with its firmware folder and web
@@ -965,13 +961,7 @@ void TestCliE2e::downloadsKeepTheServerUp()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    int exitCode = 0;
-    if (NetnsHarness::reexecInNamespaces(4, &exitCode))
-        return exitCode;
-    TestCliE2e test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return norvex::regist::testing::runInNamespaces<QCoreApplication, TestCliE2e>(argc, argv, 4);
 }
 
 #include "tst_cli.moc"

@@ -6,6 +6,7 @@
 #include "firmwareserver.h"
 #include "mac.h"
 #include "netnsharness.h"
+#include "netnstest.h"
 #include "simdevices.h"
 
 #include <QCryptographicHash>
@@ -161,12 +162,7 @@ bool TestCommunicationCenterE2e::scanFor(int json, int v1, int timeoutMs)
 
 void TestCommunicationCenterE2e::initTestCase()
 {
-    QString why;
-    if (NetnsHarness::misplaced(&why))
-        QFAIL(qPrintable(QStringLiteral("harness variables set but not in a private namespace: ") + why));
-    const QString skip = NetnsHarness::skipReason();
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("needs network namespaces: ") + skip));
+    TAVRINEL_REQUIRE_NETNS();
     QVERIFY2(NetnsHarness::version1Addresses() >= 8, "the harness must add version-1 device addresses");
 }
 
@@ -601,13 +597,7 @@ void TestCommunicationCenterE2e::rescanEmptiesTablesAndCountsLateReplies()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    int exitCode = 0;
-    if (NetnsHarness::reexecInNamespaces(8, &exitCode))
-        return exitCode;
-    TestCommunicationCenterE2e test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return norvex::regist::testing::runInNamespaces<QCoreApplication, TestCommunicationCenterE2e>(argc, argv, 8);
 }
 
 #include "tst_communicationcenter.moc"

@@ -6,6 +6,7 @@
 #include "devicelist.h"
 #include "mac.h"
 #include "netnsharness.h"
+#include "netnstest.h"
 #include "scancycle.h"
 #include "simdevices.h"
 
@@ -82,12 +83,7 @@ private:
 
 void TestDiscoveryRepeats::initTestCase()
 {
-    QString why;
-    if (NetnsHarness::misplaced(&why))
-        QFAIL(qPrintable(QStringLiteral("harness variables set but not in a private namespace: ") + why));
-    const QString skip = NetnsHarness::skipReason();
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("needs network namespaces: ") + skip));
+    TAVRINEL_REQUIRE_NETNS();
     QVERIFY(NetnsHarness::version1Addresses() >= Version1Devices);
 }
 
@@ -240,13 +236,7 @@ void TestDiscoveryRepeats::diagnosticsCountWhatWasSentAndHeard()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    int exitCode = 0;
-    if (NetnsHarness::reexecInNamespaces(Version1Devices, &exitCode))
-        return exitCode;
-    TestDiscoveryRepeats test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return norvex::regist::testing::runInNamespaces<QCoreApplication, TestDiscoveryRepeats>(argc, argv, Version1Devices);
 }
 
 #include "tst_discoveryrepeats.moc"

@@ -14,6 +14,7 @@
 #include "mac.h"
 #include "mainwidget.h"
 #include "netnsharness.h"
+#include "netnstest.h"
 #include "networkinterfacesmanager.h"
 #include "resourceinit.h"
 #include "scancycle.h"
@@ -223,12 +224,7 @@ void TestMainWindowE2e::clickCell(int row, int column)
 
 void TestMainWindowE2e::initTestCase()
 {
-    QString why;
-    if (NetnsHarness::misplaced(&why))
-        QFAIL(qPrintable(QStringLiteral("harness variables set but not in a private namespace: ") + why));
-    const QString skip = NetnsHarness::skipReason();
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("needs network namespaces: ") + skip));
+    TAVRINEL_REQUIRE_NETNS();
     QVERIFY(m_appDir.isValid());
     QStandardPaths::setTestModeEnabled(true);
     initResources();
@@ -752,13 +748,7 @@ void TestMainWindowE2e::missingAdapterRefusesTheScan()
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    int exitCode = 0;
-    if (NetnsHarness::reexecInNamespaces(8, &exitCode))
-        return exitCode;
-    TestMainWindowE2e test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return norvex::regist::testing::runInNamespaces<QApplication, TestMainWindowE2e>(argc, argv, 8);
 }
 
 #include "tst_mainwindow.moc"

@@ -6,6 +6,7 @@
 #include "apsimprocess.h"
 #include "mac.h"
 #include "netnsharness.h"
+#include "netnstest.h"
 #include "simdevices.h"
 
 #include <QCoreApplication>
@@ -183,12 +184,7 @@ void TestMonitorE2e::stopProcess(QProcess &process)
 
 void TestMonitorE2e::initTestCase()
 {
-    QString why;
-    if (NetnsHarness::misplaced(&why))
-        QFAIL(qPrintable(QStringLiteral("harness variables set but not in a private namespace: ") + why));
-    const QString skip = NetnsHarness::skipReason();
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("needs network namespaces: ") + skip));
+    TAVRINEL_REQUIRE_NETNS();
     m_prometheus = QStandardPaths::findExecutable(QStringLiteral("prometheus"));
     m_promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
     if (m_prometheus.isEmpty() || m_promtool.isEmpty())
@@ -428,13 +424,7 @@ void TestMonitorE2e::portTakenIsAFailure()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    int exitCode = 0;
-    if (NetnsHarness::reexecInNamespaces(2, &exitCode))
-        return exitCode;
-    TestMonitorE2e test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return norvex::regist::testing::runInNamespaces<QCoreApplication, TestMonitorE2e>(argc, argv, 2);
 }
 
 #include "tst_monitor.moc"

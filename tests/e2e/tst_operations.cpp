@@ -13,6 +13,7 @@
 #include "mac.h"
 #include "mainwidget.h"
 #include "netnsharness.h"
+#include "netnstest.h"
 #include "networkinterfacesmanager.h"
 #include "operationlog.h"
 #include "operationprogresspanel.h"
@@ -327,12 +328,7 @@ void TestOperationsE2e::tick(std::initializer_list<MAC> macs)
 
 void TestOperationsE2e::initTestCase()
 {
-    QString why;
-    if (NetnsHarness::misplaced(&why))
-        QFAIL(qPrintable(QStringLiteral("harness variables set but not in a private namespace: ") + why));
-    const QString skip = NetnsHarness::skipReason();
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("needs network namespaces: ") + skip));
+    TAVRINEL_REQUIRE_NETNS();
     QStandardPaths::setTestModeEnabled(true);
     initResources();
     QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
@@ -949,6 +945,8 @@ void TestOperationsE2e::retryOfSettingsKeepsTheForm()
     QCOMPARE(macList(requests().last()), (QStringList { text(J3), text(J4) }));
     QCOMPARE(sent.value(QStringLiteral("Ssid2g")).toString(), QStringLiteral("retry-net"));
     QVERIFY(BaseDialog::shownMessages().first().startsWith(QStringLiteral("Apply these settings")));
+    // Both devices have answered the retry before the next request goes to one of them.
+    QTRY_VERIFY(BaseDialog::shownMessages().contains(QStringLiteral("Apply Success!")));
     m_window->reportDialog()->close();
     QVERIFY(scan());
     QCOMPARE(m_window->deviceList()->ap(J4)->info().ssid2g, QStringLiteral("retry-net"));
@@ -1185,13 +1183,7 @@ void TestOperationsE2e::singleUpgradeContinuesToStable()
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    int exitCode = 0;
-    if (NetnsHarness::reexecInNamespaces(12, &exitCode))
-        return exitCode;
-    TestOperationsE2e test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return norvex::regist::testing::runInNamespaces<QApplication, TestOperationsE2e>(argc, argv, 12);
 }
 
 #include "tst_operations.moc"

@@ -5,6 +5,7 @@
 #include "apsimprocess.h"
 #include "mac.h"
 #include "netnsharness.h"
+#include "netnstest.h"
 #include "simdevices.h"
 
 #include <QCoreApplication>
@@ -144,12 +145,7 @@ private slots:
 
 void TestScanDiagnosis::initTestCase()
 {
-    QString why;
-    if (NetnsHarness::misplaced(&why))
-        QFAIL(qPrintable(QStringLiteral("harness variables set but not in a private namespace: ") + why));
-    const QString skip = NetnsHarness::skipReason();
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("needs network namespaces: ") + skip));
+    TAVRINEL_REQUIRE_NETNS();
     const QString bin = qEnvironmentVariable("TAVRINEL_BIN_DIR", QCoreApplication::applicationDirPath());
     qRegisterMetaType<QProcess::ExitStatus>();
     m_program = QDir(bin).filePath(QStringLiteral("tavrinel-cli"));

@@ -12,6 +12,7 @@
 #include "mac.h"
 #include "metatypes.h"
 #include "netnsharness.h"
+#include "netnstest.h"
 #include "operationlog.h"
 #include "operationtargets.h"
 #include "scancycle.h"
@@ -54,12 +55,7 @@ class TestUpgradeCheckE2e : public QObject
 private slots:
     void initTestCase()
     {
-        QString why;
-        if (NetnsHarness::misplaced(&why))
-            QFAIL(qPrintable(QStringLiteral("harness variables set but not in a private namespace: ") + why));
-        const QString skip = NetnsHarness::skipReason();
-        if (!skip.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("needs network namespaces: ") + skip));
+        TAVRINEL_REQUIRE_NETNS();
         registerModelMetaTypes();
         AP::setTransitionTimeMs(TransitionMs);
     }
@@ -260,13 +256,7 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    int exitCode = 0;
-    if (NetnsHarness::reexecInNamespaces(8, &exitCode))
-        return exitCode;
-    TestUpgradeCheckE2e test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return norvex::regist::testing::runInNamespaces<QCoreApplication, TestUpgradeCheckE2e>(argc, argv, 8);
 }
 
 #include "tst_upgradecheck.moc"
