@@ -181,6 +181,8 @@ int main(int argc, char *argv[])
         dialog.setCancelVisible(true);
         ok = save(&dialog, out.filePath(shot.file)) && ok;
     }
+    // The forms are built in English; the Chinese one is reached by a switch of its own.
+    TranslatorManager::instance()->switchLanguage(QStringLiteral("English"));
 
     ok = saveForm(out.filePath(QStringLiteral("forms-single.png")), false) && ok;
     ok = saveForm(out.filePath(QStringLiteral("forms-group.png")), true) && ok;
